@@ -1,0 +1,181 @@
+#include "functionlib.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+
+int SplitString(QStringList& parts, const QString& separator, const QString& text)
+{
+    parts.clear();
+    if (separator.isEmpty()) {
+        parts << text;
+        return 1;
+    }
+    QString rest = text + separator;
+    while (!rest.isEmpty()) {
+        const int at = rest.indexOf(separator);
+        parts << rest.left(at);
+        rest.remove(0, at + separator.size());
+    }
+    return parts.size();
+}
+
+QString PadNumber(int value, int digits)
+{
+    return QString::asprintf("%.*d", digits, value);
+}
+
+int BcdToInt(uint8_t value)
+{
+    const int high = value >> 4;
+    const int low = value & 0x0F;
+    if (high > 9 || low > 9)
+        return 0;
+    return high * 10 + low;
+}
+
+int TrimLog(const QString& path, int maxLines)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray content = in.readAll();
+    in.close();
+    QList<QByteArray> lines = content.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the line end of the last line
+    const int count = int(lines.size());
+    if (count <= maxLines)
+        return 0;
+    const int removed = count - maxLines;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return 0;
+    for (int i = removed; i < count; ++i) {
+        QByteArray line = lines.at(i);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        out.write(line);
+        out.write("\r\n");
+    }
+    if (!out.commit())
+        return 0;
+    return removed;
+}
+
+QString KeepDigitsAndLowercase(const QString& text)
+{
+    QString result;
+    for (const QChar c : text)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')))
+            result += c;
+    return result;
+}
+
+bool IntInArray(int value, const QVector<int>& array)
+{
+    return array.contains(value);
+}
+
+bool StrInArray(const QString& value, const QStringList& array)
+{
+    return array.contains(value, Qt::CaseSensitive);
+}
+
+int SplitMinutes(int& seconds)
+{
+    const int minutes = seconds / 60;
+    seconds %= 60;
+    return minutes;
+}
+
+TIsoWeek IsoWeek(const QDate& date)
+{
+    const int weekday = date.dayOfWeek() - 1; // Monday 0 .. Sunday 6
+    const QDate thursday = date.addDays(3 - weekday);
+    const int year = thursday.year();
+    const int week = int(QDate(year, 1, 1).daysTo(thursday) / 7 + 1);
+    return {week, year};
+}
+
+void Delay(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (timer.elapsed() < milliseconds)
+            QThread::msleep(1);
+    }
+}
+
+QString GetTempFolder()
+{
+    QString path = QDir::tempPath();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+namespace {
+
+void WriteWords(QIODevice& stream, std::initializer_list<uint16_t> words)
+{
+    QByteArray bytes;
+    bytes.reserve(int(words.size() * 2));
+    for (const uint16_t w : words) {
+        bytes.append(char(w & 0xFF));
+        bytes.append(char(w >> 8));
+    }
+    stream.write(bytes);
+}
+
+} // namespace
+
+QByteArray ToWindows1252(const QString& text)
+{
+    // Code points of 0x80..0x9F in Windows-1252; 0 marks the five unassigned bytes.
+    static const char16_t high[32] = {
+        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+        0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out.append(char(u));
+            continue;
+        }
+        char mapped = '?';
+        for (int i = 0; i < 32; ++i)
+            if (high[i] != 0 && high[i] == u) {
+                mapped = char(0x80 + i);
+                break;
+            }
+        out.append(mapped);
+    }
+    return out;
+}
+
+void XlsWriteBOF(QIODevice& stream)
+{
+    WriteWords(stream, {0x0809, 0x0008, 0x0000, 0x0010, 0x0000, 0x0000});
+}
+
+void XlsWriteLabel(QIODevice& stream, int column, int row, const QString& text)
+{
+    QByteArray bytes = ToWindows1252(text);
+    if (bytes.size() > 255)
+        bytes.truncate(255); // a label record holds at most 255 characters
+    const uint16_t length = uint16_t(bytes.size());
+    WriteWords(stream, {0x0204, uint16_t(length + 8), uint16_t(row), uint16_t(column), 0x0000, length});
+    stream.write(bytes);
+}
+
+void XlsWriteEOF(QIODevice& stream)
+{
+    WriteWords(stream, {0x000A, 0x0000});
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <QByteArray>
+#include <QDate>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <cstdint>
+
+// Small routines shared by every part of the workstation.
+
+// Splits text at every separator; "2.4.11.0" gives four parts, an empty text one empty part.
+int SplitString(QStringList& parts, const QString& separator, const QString& text);
+// The value in decimal, left-padded with zeros to at least the given number of digits.
+QString PadNumber(int value, int digits);
+// A BCD byte as a number (0x59 -> 59); a byte with a nibble above 9 gives 0.
+int BcdToInt(uint8_t value);
+// Keeps the newest maxLines lines of a text file; returns how many were removed (0 on any failure).
+int TrimLog(const QString& path, int maxLines);
+// Keeps only 0-9 and a-z.
+QString KeepDigitsAndLowercase(const QString& text);
+bool IntInArray(int value, const QVector<int>& array);
+bool StrInArray(const QString& value, const QStringList& array);
+// Returns seconds div 60 and leaves seconds mod 60 in the argument.
+int SplitMinutes(int& seconds);
+// ISO 8601 week number and its year.
+struct TIsoWeek {
+    int Week;
+    int Year;
+};
+TIsoWeek IsoWeek(const QDate& date);
+// Waits the given milliseconds while the window thread keeps processing events (callers expect re-entry).
+void Delay(int milliseconds);
+// The system's folder for temporary files, with its trailing separator.
+QString GetTempFolder();
+
+// Worksheet export in the old single-sheet spreadsheet record format.
+// Text cells are written in Windows-1252, the code page spreadsheet programs assume for such files.
+void XlsWriteBOF(QIODevice& stream);
+void XlsWriteLabel(QIODevice& stream, int column, int row, const QString& text);
+void XlsWriteEOF(QIODevice& stream);
+QByteArray ToWindows1252(const QString& text); // characters without a code point become '?'

@@ -1,0 +1,13 @@
+#pragma once
+#include <QStringList>
+
+// The translated text tables that event handlers and views index by stored codes.
+struct TTextTables {
+    QStringList MutationTypeTexts;   // 6 entries
+    QStringList MutationReasonTexts; // 5 entries
+    QStringList NodeTypeTexts;       // 11 entries
+    QStringList DayTexts;            // 10 entries
+
+    // Fills all four through the current catalogue.
+    void Fill();
+};
