@@ -1,1 +1,67 @@
-int main() { return 0; }
+#include "app/checkprevious.h"
+#include "app/frmmain.h"
+#include "app/frmsplash.h"
+#include "app/zepapplication.h"
+#include "ui/dialogservice.h"
+
+#include <QTimer>
+
+#include <memory>
+
+// The program reads no arguments. $ZEPCENTRAL_QUIT_AFTER_START makes it close its main window
+// as soon as the start-up is complete (start-up timing).
+int main(int argc, char** argv)
+{
+    TZepApplication app(argc, argv);
+
+    // 1. One copy per executable: a second one raises the first and ends, silently.
+    TInstanceGuard guard(QCoreApplication::applicationFilePath());
+    try {
+        if (guard.CheckPrevious(1))
+            return 0;
+    } catch (const std::exception& error) {
+        ShowError(nullptr, QString::fromLocal8Bit(error.what()));
+        return 1;
+    }
+
+    // 2-3. Splash and the application title.
+    auto splash = std::make_unique<TfrmSplash>();
+    splash->show();
+    splash->repaint();
+    QApplication::setApplicationDisplayName(QString());
+    QApplication::setApplicationName(QStringLiteral("ZEP Application"));
+
+    // 4. The main window runs the start-up sequence.
+    std::unique_ptr<TfrmMain> frmMain;
+    try {
+        frmMain = std::make_unique<TfrmMain>(splash.get());
+    } catch (const std::exception& error) {
+        splash.reset();
+        ShowError(nullptr, QString::fromLocal8Bit(error.what()));
+        return 1;
+    }
+    QObject::connect(&guard, &TInstanceGuard::RaiseRequested, frmMain.get(), [w = frmMain.get()] {
+        if (w->isMinimized())
+            w->showNormal();
+        w->raise();
+        w->activateWindow();
+        qInfo("Raised at the request of a second copy");
+    });
+    QObject::connect(&app, &TZepApplication::TerminationRequested, frmMain.get(), &QWidget::close);
+
+    // 5. Run only when the login succeeded.
+    int result = 0;
+    if (frmMain->LoginSucceeded()) {
+        frmMain->setEnabled(false);
+        splash.reset();
+        frmMain->setEnabled(true);
+        frmMain->SetStartupComplete();
+        frmMain->show();
+        if (qEnvironmentVariableIsSet("ZEPCENTRAL_QUIT_AFTER_START"))
+            QTimer::singleShot(0, frmMain.get(), &QWidget::close);
+        result = app.exec();
+    }
+    // 6. Shutdown runs with the main window's destruction.
+    frmMain.reset();
+    return result;
+}

@@ -1,0 +1,97 @@
+#pragma once
+#include "common/texttables.h"
+#include "common/zepactionlog.h"
+#include "common/zepdatalog.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TfrmMain;
+}
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class TfrmSplash;
+
+// The workstation's frame: every view is a child window inside it. It owns the program-wide
+// objects from the start-up sequence to shutdown.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Runs the start-up sequence; the splash (may be null) shows its progress.
+    explicit TfrmMain(TfrmSplash* splash = nullptr, QWidget* parent = nullptr);
+    ~TfrmMain() override; // the shutdown sequence
+
+    // Program-wide objects.
+    TZEPActionLog& ActionLog() { return *FActionLog; }
+    TZEPDataLog* DataLog() { return FDataLog.get(); }
+    const TTextTables& TextTables() const { return FTextTables; }
+    bool LoginSucceeded() const { return FLoginSucceeded; }
+    bool StartupComplete() const { return FStartupComplete; }
+    void SetStartupComplete() { FStartupComplete = true; }
+
+    // Status bar: panel 0 "Profile: %s", 1 "DB: %s", 2 "Device: %s".
+    void SetStatusPanel(int panel, const QString& value);
+    QString StatusPanelText(int panel) const;
+
+    // Index of the first child window holding a view of the given type, or -1; with
+    // bringToFront the window is raised and restored to normal.
+    int FindChildView(const QMetaObject& type, bool bringToFront);
+    // The one instance of a view: brought to the front when open, else created.
+    template <class TView>
+    TView* OpenView()
+    {
+        const int index = FindChildView(TView::staticMetaObject, true);
+        if (index >= 0)
+            return qobject_cast<TView*>(ChildViews().at(index)->widget());
+        auto* view = new TView(this);
+        AddChildView(view);
+        return view;
+    }
+    QMdiSubWindow* AddChildView(QWidget* view);
+    QList<QMdiSubWindow*> ChildViews() const;
+    QMdiArea* MdiArea() const;
+
+    // Opens a view from a toolbar button or menu item; buttons without a view stay disabled.
+    void RegisterView(const QString& actionName, const QMetaObject& type, std::function<QWidget*(TfrmMain*)> create);
+
+    // Language of the main window (menu and settings file): "en" or "nl".
+    void ApplyLanguage(bool firstTime);
+    void SwitchLanguage(const QString& code);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void StartUp(TfrmSplash* splash);
+    void SetUpToolBar();
+    void SetUpStatusBar();
+    void ConnectMenus();
+    void Retranslate();
+    void FillWindowMenu();
+    void ShowHelpContents();
+    void ShowAbout();
+    void OpenDataDirectory();
+
+    std::unique_ptr<Ui::TfrmMain> ui;
+    std::unique_ptr<TZEPActionLog> FActionLog;
+    std::unique_ptr<TZEPDataLog> FDataLog;
+    TTextTables FTextTables;
+    bool FLoginSucceeded = false;
+    bool FStartupComplete = false;
+    QLabel* FPanels[3] = {};
+    QString FPanelValues[3];
+    bool FPanelSet[3] = {};
+    QActionGroup* FLanguageGroup = nullptr;
+    QList<QAction*> FWindowListActions;
+    struct TViewEntry {
+        const QMetaObject* Type;
+        std::function<QWidget*(TfrmMain*)> Create;
+    };
+    QHash<QString, TViewEntry> FViews;
+};
