@@ -244,6 +244,9 @@ void TfrmMain::SwitchLanguage(const QString& code)
 void TfrmMain::Retranslate()
 {
     ui->retranslateUi(this);
+    // Toolbar captions show an ampersand as it stands ("Status & Service"), not as a shortcut.
+    for (QAction* a : ui->ToolBar->actions())
+        a->setIconText(QString(a->text()).replace(QLatin1Char('&'), QLatin1String("&&")));
     for (int i = 0; i < 3; ++i)
         FPanels[i]->setText(FPanelSet[i] ? TrFormat(PanelFormats[i], {FPanelValues[i]}) : Tr(PanelInitial[i]));
     setWindowTitle(Tr("Zepcentral"));

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include "qtprint.h"
+
 #include <QTemporaryDir>
 
 // A fresh program folder for one test: sets $ZEPCENTRAL_HOME for its lifetime.
