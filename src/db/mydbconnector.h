@@ -1,0 +1,116 @@
+#pragma once
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+// A result set read completely into memory when it opens: the record count is known at once
+// and the cursor moves freely in both directions. Fields are looked up by name without regard
+// to case. Values keep the engine's type: integers as qlonglong, reals as double, text as
+// QString, NULL as an invalid QVariant.
+class TMyQuery {
+public:
+    explicit TMyQuery(const QString& sql = {}) : FSQL(sql) {}
+
+    QString SQL() const { return FSQL; }
+    bool IsOpen() const { return FOpen; }
+    int RecordCount() const { return FColumns.isEmpty() ? 0 : int(FValues.size() / FColumns.size()); }
+    int RecNo() const { return FRow; } // 0-based position of the cursor
+    bool Eof() const { return FRow >= RecordCount(); }
+    bool Bof() const { return FRow < 0 || RecordCount() == 0; }
+    void First() { FRow = 0; }
+    void Next() { if (FRow < RecordCount()) ++FRow; }
+    void Prior() { if (FRow >= 0) --FRow; }
+    void Last() { FRow = RecordCount() - 1; }
+
+    int FieldCount() const { return int(FColumns.size()); }
+    QString FieldName(int index) const { return FColumns.value(index); }
+    int FieldIndex(const QString& name) const { return FIndex.value(name.toLower(), -1); }
+
+    // Field of the current row by name or position; an unknown name or no current row gives NULL.
+    QVariant Field(const QString& name) const { return Field(FieldIndex(name)); }
+    QVariant Field(int index) const;
+    bool FieldIsNull(const QString& name) const { return Field(name).isNull(); }
+    int FieldAsInteger(const QString& name) const { return ToInteger(Field(name)); }
+    QString FieldAsString(const QString& name) const { return ToText(Field(name)); }
+    bool FieldAsBoolean(const QString& name) const { return ToBoolean(Field(name)); }
+    // "yyyy-mm-dd hh:nn:ss" or "yyyy-mm-dd" as local time; NULL or unreadable text gives a null QDateTime.
+    QDateTime FieldAsDateTime(const QString& name) const { return ToDateTime(Field(name)); }
+
+    static int ToInteger(const QVariant& value);
+    static QString ToText(const QVariant& value);
+    static bool ToBoolean(const QVariant& value);
+    static QDateTime ToDateTime(const QVariant& value);
+
+    // Filled by the connectors.
+    void SetColumns(const QStringList& columns);
+    void Reserve(int rows) { FValues.reserve(size_t(rows) * size_t(FColumns.size())); }
+    void AppendValue(QVariant value) { FValues.push_back(std::move(value)); }
+    void SetOpen() { FOpen = true; FRow = 0; }
+
+private:
+    QString FSQL;
+    QStringList FColumns;
+    QHash<QString, int> FIndex;
+    std::vector<QVariant> FValues; // row after row
+    int FRow = 0;
+    bool FOpen = false;
+};
+
+// The one way the workstation talks to its database. Statements are SQL text built by the
+// caller (Access form or MySQL form, see GetDBType); failures never throw: the operation returns
+// false and keeps the engine's message for GetLastError until the next failure.
+class TMyDBConnector {
+public:
+    using TCallback = std::function<void()>;
+
+    virtual ~TMyDBConnector() = default;
+
+    // Fired after a successful Connect (the schema check hangs here) and by every Disconnect.
+    TCallback OnConnect;
+    TCallback OnDisconnect;
+    // Engine-specific connection text (the embedded connector reads "Data Source" and
+    // "Jet OLEDB:Database Password" from it); may stay empty when the connector was given its
+    // settings otherwise.
+    QString ConnectionString;
+
+    virtual QString GetDBType() const { return QStringLiteral("none"); }
+    virtual bool Connect() = 0;
+    virtual void Disconnect() = 0;
+    virtual bool IsConnected() = 0;
+    virtual bool Reconnect();
+    QString GetLastError() const { return FLastError; }
+
+    // True only when the statement changed exactly one row.
+    bool Execute(const QString& sql);
+    // True when the statement ran without error, whatever the number of rows it changed.
+    bool ExecuteAny(const QString& sql);
+    // Runs a SELECT and reads all rows. The query object is always handed out (unopened when
+    // the result is false); release it with FreeQuery.
+    bool Query(const QString& sql, std::unique_ptr<TMyQuery>& query);
+    void FreeQuery(std::unique_ptr<TMyQuery>& query) { query.reset(); }
+
+    // The text value as a literal between double quotes, escaped for this engine. Every value
+    // typed by an operator or read from a card goes into a statement through here.
+    virtual QString Quote(const QString& value) const;
+
+    // Names of the tables in the database (empty when not connected).
+    virtual QStringList TableNames() = 0;
+
+protected:
+    // Runs one statement; rowsChanged receives the number of rows it changed.
+    virtual bool DoExecute(const QString& sql, qint64& rowsChanged) = 0;
+    virtual bool DoQuery(const QString& sql, TMyQuery& query) = 0;
+
+    void FireConnect();
+    void FireDisconnect();
+    void SetLastError(const QString& message) { FLastError = message; }
+
+private:
+    QString FLastError;
+};

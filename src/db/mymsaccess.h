@@ -1,0 +1,50 @@
+#pragma once
+#include "mydbconnector.h"
+#include "sqldialect.h"
+
+struct sqlite3;
+
+// The embedded single-file database (profile type "access"): an encrypted SQLite file that
+// accepts the Access (Jet SQL) statements of the workstation, translated here.
+class TMyMSAccess : public TMyDBConnector {
+public:
+    static constexpr const char* DatabasePassword = "kqv7302";
+
+    // The database file; a relative path is taken from the program folder. A ConnectionString
+    // in the Access form overrides it.
+    explicit TMyMSAccess(const QString& fileName = {});
+    ~TMyMSAccess() override;
+    TMyMSAccess(const TMyMSAccess&) = delete;
+    TMyMSAccess& operator=(const TMyMSAccess&) = delete;
+
+    QString FileName;
+
+    // "Provider=...;Data Source=<file>;...;Jet OLEDB:Database Password=<password>;"
+    static QString MakeConnectionString(const QString& fileName, const QString& password = DatabasePassword);
+    // Creates a new, empty encrypted database file; fails when the file exists already.
+    static bool CreateDatabaseFile(const QString& path, QString& error, const QString& password = DatabasePassword);
+
+    QString GetDBType() const override { return QStringLiteral("access"); }
+    bool Connect() override;
+    void Disconnect() override;
+    bool IsConnected() override { return FDb != nullptr; }
+    QStringList TableNames() override;
+    bool IsReadOnly() const { return FReadOnly; }
+    // The file Connect opens (absolute).
+    QString DatabasePath() const;
+
+protected:
+    bool DoExecute(const QString& sql, qint64& rowsChanged) override;
+    bool DoQuery(const QString& sql, TMyQuery& query) override;
+
+private:
+    bool RunSql(const QString& sql, qint64& rowsChanged);
+    bool RunStep(const TSqlStep& step, qint64& rowsChanged);
+    bool RebuildTable(const TSqlStep& step);
+    bool Fail(const QString& message);
+    bool FailEngine();
+    QString Password() const;
+
+    sqlite3* FDb = nullptr;
+    bool FReadOnly = false;
+};
