@@ -51,12 +51,22 @@ bool WaitForLine(const QString& path, const QString& message, int count = 1)
     return false;
 }
 
+// A private copy of the program: the guard is per executable, so tests that run the build's
+// own executable at the same time would otherwise meet each other.
+QString CopyProgram(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString exe = folder + "/zepcentral";
+    QFile::copy(QString(ZEP_BUILD_DIR) + "/zepcentral", exe);
+    return exe;
+}
+
 } // namespace
 
 TEST(SingleInstance, SecondCopyFromSameFolderRaisesFirstAndEndsSilently)
 {
     TProgramHome home;
-    const QString exe = QString(ZEP_BUILD_DIR) + "/zepcentral";
+    const QString exe = CopyProgram(home.Path());
     const QString log = home.File("actionlog.log");
     TRunningCopy first(exe, home.Path());
     ASSERT_TRUE(WaitForLine(log, "Application start"));
@@ -86,11 +96,9 @@ TEST(SingleInstance, SecondCopyFromSameFolderRaisesFirstAndEndsSilently)
 TEST(SingleInstance, CopyInAnotherFolderRunsAndStaleBlockIsTakenOver)
 {
     TProgramHome home;
-    const QString exe = home.File("zepcentral");
-    ASSERT_TRUE(QFile::copy(QString(ZEP_BUILD_DIR) + "/zepcentral", exe));
+    const QString exe = CopyProgram(home.Path());
     const QString log = home.File("actionlog.log");
-    QDir().mkpath(home.File("other"));
-    TRunningCopy original(QString(ZEP_BUILD_DIR) + "/zepcentral", home.File("other"));
+    TRunningCopy original(CopyProgram(home.File("other")), home.File("other"));
     ASSERT_TRUE(WaitForLine(home.File("other/actionlog.log"), "Application start"));
     {
         TRunningCopy copy(exe, home.Path());
