@@ -32,3 +32,80 @@ inline void RunEvents(int ms)
 {
     WaitUntil([] { return false; }, ms);
 }
+
+#include "db/mydbconnector.h"
+#include "link/linkinput.h"
+#include "link/zepconnector.h"
+
+#include <QMap>
+#include <QSet>
+#include <QVariant>
+
+// A link that records what is sent to it.
+class TRecordingLink : public TZEPConnector {
+public:
+    TRecordingLink()
+        : TZEPConnector(nullptr)
+    {
+    }
+    bool SendPacket(const TZEPPacket& packet) override
+    {
+        Sent << packet;
+        return true;
+    }
+    QList<TZEPPacket> Sent;
+};
+
+// Records the operator's error messages.
+class TRecordedMessages : public TOperatorMessages {
+public:
+    void ShowError(const QString& text) override { Errors << text; }
+    QStringList Errors;
+};
+
+// A database that records statements and answers queries from a table of canned results.
+class TFakeDB : public TMyDBConnector {
+public:
+    struct TResult {
+        QStringList Columns;
+        QList<QVariantList> Rows;
+    };
+    QString Type = QStringLiteral("access");
+    bool Connected = true;
+    QStringList Statements;           // every Execute/Query, in order
+    QMap<QString, TResult> Results;   // by exact statement; unknown queries fail
+    QSet<QString> Failing;            // statements that fail with an engine error
+
+    QString GetDBType() const override { return Type; }
+    bool Connect() override { return Connected; }
+    void Disconnect() override {}
+    bool IsConnected() override { return Connected; }
+    QStringList TableNames() override { return {}; }
+
+protected:
+    bool DoExecute(const QString& sql, qint64& rowsChanged) override
+    {
+        Statements << sql;
+        rowsChanged = 1;
+        if (Failing.contains(sql)) {
+            SetLastError(QStringLiteral("engine says no"));
+            return false;
+        }
+        return true;
+    }
+    bool DoQuery(const QString& sql, TMyQuery& query) override
+    {
+        Statements << sql;
+        if (!Results.contains(sql)) {
+            SetLastError(QStringLiteral("no such table"));
+            return false;
+        }
+        const TResult& result = Results[sql];
+        query.SetColumns(result.Columns);
+        for (const QVariantList& row : result.Rows)
+            for (const QVariant& value : row)
+                query.AppendValue(value);
+        query.SetOpen();
+        return true;
+    }
+};
