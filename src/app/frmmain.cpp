@@ -9,6 +9,8 @@
 #include "common/programfolder.h"
 #include "common/translation.h"
 #include "common/usersettings.h"
+#include "db/mydbconnector.h"
+#include "views/admin/frmlogin.h"
 #include "ui/dialogservice.h"
 #include "ui/toolicons.h"
 #include "ui/windowplacement.h"
@@ -76,10 +78,95 @@ void TfrmMain::StartUp(TfrmSplash* splash)
     // 9. The text tables the event handlers and views index.
     FTextTables.Fill();
 
-    // The second start-up stage (profiles, login, controller link) takes over here once it
-    // exists; until then the start-up goes on to the main window.
+    // 10. Profiles, login, and the running state.
+    SecondStartupStage(splash);
+}
+
+bool TfrmMain::SecondStartupStage(TfrmSplash* splash)
+{
+    auto splashText = [splash](const QString& text) {
+        if (splash)
+            splash->SetProgressText(text);
+    };
+
+    // 1-3. Profiles; without one nothing can work.
+    FProfiles = LoadProfileList();
+    if (FProfiles.empty()) {
+        splashText(Tr("Profile Wizard..."));
+        // The profile wizard runs here once it exists.
+        FProfiles = LoadProfileList();
+    }
+    if (FProfiles.empty()) {
+        ShowWarning(this, Tr("No profiles found! This program cannot work without a database connection!"));
+        FActionLog->Log(QStringLiteral("No profiles, so cannot open any database"));
+        return false;
+    }
+
+    // 4. Login: picks the profile, opens its database and checks the operator.
+    TLoginContext context;
+    context.Profiles = &FProfiles;
+    context.DBConnector = &FDBConnector;
+    context.ActionLog = FActionLog.get();
+    context.DataLog = FDataLog.get();
+    context.SetDBStatus = [this](const QString& text) { SetStatusPanel(1, text); };
+    context.SetSplashText = splashText;
+    context.ManageProfiles = [this] { FProfiles = LoadProfileList(); };
+    TfrmLogin login(context, splash);
+    if (Dialogs().Exec(login) != QDialog::Accepted) {
+        FActionLog->Log(QStringLiteral("Closed login form, exit application"));
+        return false;
+    }
+    FCurrentUser = login.CurrentUser;
+    FActiveProfileIndex = login.ActiveProfileIndex;
+
+    // 5. The running state.
+    FActionLog->Log(QStringLiteral("SESSION START - %1(%2)").arg(FCurrentUser.SecurityTitle, FCurrentUser.SecUsername));
+    SetStatusPanel(0, ActiveProfile()->Name);
+    FMaxMutations = ActiveProfile()->MaxMutations;
+    ApplyRights(RightsValue(FCurrentUser.SecurityRights));
+    splashText(TrFormat("Welcome %s", {FCurrentUser.SecurityTitle}));
     FLoginSucceeded = true;
     RestoreWindowPlacement(this);
+    return true;
+}
+
+TZEPProfile* TfrmMain::ActiveProfile()
+{
+    if (FActiveProfileIndex < 0 || size_t(FActiveProfileIndex) >= FProfiles.size())
+        return nullptr;
+    return FProfiles[size_t(FActiveProfileIndex)].get();
+}
+
+void TfrmMain::ApplyRights(unsigned rights)
+{
+    const struct {
+        QAction* Action;
+        unsigned Mask;
+    } buttons[] = {
+        {ui->cmdCardHolders, RightCardHolders},       {ui->cmdDepartments, RightDepartments},
+        {ui->cmdTimeAttendance, RightTimeAttendance}, {ui->cmdAccessGroups, RightAccessGroups},
+        {ui->cmdNodes, RightNodes},                   {ui->cmdTimeProfiles, RightTimeProfiles},
+        {ui->cmdStatusAndService, RightStatusAndService}, {ui->cmdSecurity, RightSecurity},
+    };
+    for (const auto& b : buttons)
+        b.Action->setVisible((rights & b.Mask) != 0);
+    ui->cmdAttendance->setVisible(true);
+}
+
+void TfrmMain::FillMapsMenu()
+{
+    ui->mnuMapsOpen->clear();
+    if (!FDBConnector || !FDBConnector->IsConnected())
+        return;
+    std::unique_ptr<TMyQuery> query;
+    if (FDBConnector->Query(QStringLiteral("SELECT MapID, MapName FROM Maps ORDER BY MapName ASC"), query)) {
+        for (query->First(); !query->Eof(); query->Next()) {
+            QAction* item = ui->mnuMapsOpen->addAction(query->FieldAsString(QStringLiteral("MapName")));
+            item->setData(query->FieldAsInteger(QStringLiteral("MapID")));
+            item->setObjectName(QStringLiteral("mnuMap%1").arg(query->FieldAsInteger(QStringLiteral("MapID"))));
+        }
+    }
+    FDBConnector->FreeQuery(query);
 }
 
 TfrmMain::~TfrmMain()
@@ -90,6 +177,13 @@ TfrmMain::~TfrmMain()
     ui->MDIArea->closeAllSubWindows();
     for (QMdiSubWindow* sub : ui->MDIArea->subWindowList())
         delete sub;
+    // 4-5. The database, the profiles.
+    if (FDBConnector) {
+        FDBConnector->OnDisconnect = nullptr; // the status bar goes with the window
+        FDBConnector->Disconnect();
+        FDBConnector.reset();
+    }
+    FProfiles.clear();
     // 7. The end lines, then the logs go.
     if (FActionLog) {
         try {
@@ -190,7 +284,7 @@ void TfrmMain::ConnectMenus()
             }
     });
     connect(ui->mnuWindow, &QMenu::aboutToShow, this, &TfrmMain::FillWindowMenu);
-    connect(ui->mnuMaps, &QMenu::aboutToShow, this, [this] { ui->mnuMapsOpen->clear(); });
+    connect(ui->mnuMaps, &QMenu::aboutToShow, this, &TfrmMain::FillMapsMenu);
 
     // Dialogs that come with later views stay disabled until those views exist.
     for (QAction* a : {ui->mnuFileProfiles, ui->mnuFileOptions, ui->mnuMapsEdit, ui->mnuWindowShowTracker})

@@ -1,5 +1,7 @@
 #pragma once
+#include "common/publictypes.h"
 #include "common/texttables.h"
+#include "common/zepprofile.h"
 #include "common/zepactionlog.h"
 #include "common/zepdatalog.h"
 
@@ -17,6 +19,7 @@ class QActionGroup;
 class QLabel;
 class QMdiArea;
 class TfrmSplash;
+class TMyDBConnector;
 
 // The workstation's frame: every view is a child window inside it. It owns the program-wide
 // objects from the start-up sequence to shutdown.
@@ -32,6 +35,12 @@ public:
     TZEPDataLog* DataLog() { return FDataLog.get(); }
     const TTextTables& TextTables() const { return FTextTables; }
     bool LoginSucceeded() const { return FLoginSucceeded; }
+    TProfileList& ProfileList() { return FProfiles; }
+    TZEPProfile* ActiveProfile();
+    int ActiveProfileIndex() const { return FActiveProfileIndex; }
+    TMyDBConnector* DBConnector() { return FDBConnector.get(); }
+    const TSecurityUser& CurrentUser() const { return FCurrentUser; }
+    int MaxMutations() const { return FMaxMutations; }
     bool StartupComplete() const { return FStartupComplete; }
     void SetStartupComplete() { FStartupComplete = true; }
 
@@ -69,6 +78,9 @@ protected:
 
 private:
     void StartUp(TfrmSplash* splash);
+    bool SecondStartupStage(TfrmSplash* splash);
+    void ApplyRights(unsigned rights);
+    void FillMapsMenu();
     void SetUpToolBar();
     void SetUpStatusBar();
     void ConnectMenus();
@@ -84,6 +96,11 @@ private:
     TTextTables FTextTables;
     bool FLoginSucceeded = false;
     bool FStartupComplete = false;
+    TProfileList FProfiles;
+    int FActiveProfileIndex = -1;
+    std::unique_ptr<TMyDBConnector> FDBConnector;
+    TSecurityUser FCurrentUser;
+    int FMaxMutations = 300;
     QLabel* FPanels[3] = {};
     QString FPanelValues[3];
     bool FPanelSet[3] = {};

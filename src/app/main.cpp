@@ -24,6 +24,36 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // A second copy raises whatever this one shows: a question or the login while starting, else
+    // the main window.
+    std::unique_ptr<TfrmMain> frmMain;
+    QObject::connect(&guard, &TInstanceGuard::RaiseRequested, &app, [&frmMain] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w && frmMain && frmMain->isVisible())
+            w = frmMain.get();
+        if (!w)
+            return;
+        if (w->isMinimized())
+            w->showNormal();
+        w->raise();
+        w->activateWindow();
+        qInfo("Raised at the request of a second copy");
+    });
+    // SIGTERM/SIGINT: close what is open, in order, whatever the start-up is doing.
+    bool terminating = false;
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, &app, [&frmMain] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+        else if (frmMain && frmMain->isVisible())
+            frmMain->close();
+    });
+    QObject::connect(&app, &TZepApplication::TerminationRequested, &app, [&] {
+        terminating = true;
+        closer.start();
+    });
+
     // 2-3. Splash and the application title.
     auto splash = std::make_unique<TfrmSplash>();
     splash->show();
@@ -32,7 +62,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("ZEP Application"));
 
     // 4. The main window runs the start-up sequence.
-    std::unique_ptr<TfrmMain> frmMain;
     try {
         frmMain = std::make_unique<TfrmMain>(splash.get());
     } catch (const std::exception& error) {
@@ -40,18 +69,10 @@ int main(int argc, char** argv)
         ShowError(nullptr, QString::fromLocal8Bit(error.what()));
         return 1;
     }
-    QObject::connect(&guard, &TInstanceGuard::RaiseRequested, frmMain.get(), [w = frmMain.get()] {
-        if (w->isMinimized())
-            w->showNormal();
-        w->raise();
-        w->activateWindow();
-        qInfo("Raised at the request of a second copy");
-    });
-    QObject::connect(&app, &TZepApplication::TerminationRequested, frmMain.get(), &QWidget::close);
 
     // 5. Run only when the login succeeded.
     int result = 0;
-    if (frmMain->LoginSucceeded()) {
+    if (frmMain->LoginSucceeded() && !terminating) {
         frmMain->setEnabled(false);
         splash.reset();
         frmMain->setEnabled(true);

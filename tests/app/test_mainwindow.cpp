@@ -33,9 +33,10 @@ TEST_F(MainWindowTest, StartAndShutdownWriteTheirLinesToBothLogs)
     {
         TfrmSplash splash;
         TfrmMain w(&splash);
-        EXPECT_TRUE(w.LoginSucceeded());
+        // No profile here: the start-up ends after the warning, the shutdown still runs.
+        EXPECT_FALSE(w.LoginSucceeded());
         EXPECT_FALSE(w.StartupComplete());
-        EXPECT_EQ(splash.ProgressText(), "Checking data log...");
+        EXPECT_EQ(splash.ProgressText(), "Profile Wizard...");
         EXPECT_EQ(w.windowTitle(), "Zepcentral");
         EXPECT_EQ(w.StatusPanelText(0), "Profile:");
         EXPECT_EQ(w.StatusPanelText(1), "DB:");
@@ -55,10 +56,10 @@ TEST_F(MainWindowTest, StartAndShutdownWriteTheirLinesToBothLogs)
         EXPECT_EQ(w.TextTables().NodeTypeTexts.size(), 11);
         EXPECT_EQ(w.TextTables().DayTexts.at(8), "Week days");
     }
-    const QStringList expected = {"-----------------------------------------------", "Application start",
-                                  "Application end"};
-    EXPECT_EQ(Home.LogMessages("actionlog.log"), expected);
-    EXPECT_EQ(Home.LogMessages("datalog.log"), expected);
+    const QString separator = "-----------------------------------------------";
+    EXPECT_EQ(Home.LogMessages("actionlog.log"),
+              QStringList({separator, "Application start", "No profiles, so cannot open any database", "Application end"}));
+    EXPECT_EQ(Home.LogMessages("datalog.log"), QStringList({separator, "Application start", "Application end"}));
 }
 
 TEST_F(MainWindowTest, StartTrimsBothLogsAndReportsInTheActionLog)
@@ -73,11 +74,12 @@ TEST_F(MainWindowTest, StartTrimsBothLogsAndReportsInTheActionLog)
     {
         TfrmMain w;
         const QStringList actionLines = Home.LogMessages("actionlog.log");
-        // 20000 + the two start lines: the two oldest go; the trim leaves exactly 20000.
-        EXPECT_EQ(actionLines.size(), 20000 + 2);
-        EXPECT_EQ(actionLines.at(actionLines.size() - 3), "Application start");
-        EXPECT_EQ(actionLines.at(actionLines.size() - 2), "Action log truncated with 2 lines");
-        EXPECT_EQ(actionLines.last(), "Data log truncated with 7 lines");
+        // 20000 + the two start lines: the two oldest go; the trim leaves exactly 20000, then
+        // the two trim reports and the missing-profile line follow.
+        EXPECT_EQ(actionLines.size(), 20000 + 3);
+        EXPECT_EQ(actionLines.at(actionLines.size() - 4), "Application start");
+        EXPECT_EQ(actionLines.at(actionLines.size() - 3), "Action log truncated with 2 lines");
+        EXPECT_EQ(actionLines.at(actionLines.size() - 2), "Data log truncated with 7 lines");
         const QStringList dataLines = Home.LogMessages("datalog.log");
         EXPECT_EQ(dataLines.size(), 50000);
         EXPECT_EQ(dataLines.last(), "Application start");
@@ -115,6 +117,7 @@ TEST_F(MainWindowTest, LanguageSwitchRetranslatesTheFrameAndIsRemembered)
 TEST_F(MainWindowTest, HelpWithoutFileWarnsAndAboutShowsVersion)
 {
     TfrmMain w;
+    Dialogs.Calls.clear(); // the start-up's own warning (no profile here)
     Dialogs.OnExec = [](QDialog& dialog) {
         EXPECT_EQ(dialog.objectName(), "frmAbout");
         EXPECT_EQ(dialog.findChild<QLabel*>("ProductName")->text(), "Zepcentral");

@@ -1,0 +1,272 @@
+#include "app/frmmain.h"
+#include "common/inifile.h"
+#include "common/programfolder.h"
+#include "db/dbschema.h"
+#include "db/mymsaccess.h"
+#include "db/passwordhash.h"
+#include "support/mariadbserver.h"
+#include "support/programhome.h"
+#include "support/scripteddialogs.h"
+#include "views/admin/frmlogin.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// A program folder with two Access profiles on fresh databases, and a scripted login.
+class LoginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(Home.File("profiles"));
+        QDir().mkpath(Home.File("data"));
+        MakeDatabase("data/main.accdb");
+        MakeDatabase("data/second.accdb");
+        WriteProfile("main.ini", "Main office", "access", "data/main.accdb");
+        WriteProfile("second.ini", "Second site", "access", "data/second.accdb");
+    }
+
+    static void MakeDatabase(const QString& file)
+    {
+        QString error;
+        ASSERT_TRUE(TMyMSAccess::CreateDatabaseFile(ProgramFile(file), error)) << error.toStdString();
+        TMyMSAccess db(file);
+        ASSERT_TRUE(db.Connect());
+        ASSERT_TRUE(CreateSchema(db, error)) << error.toStdString();
+    }
+
+    void WriteProfile(const QString& file, const QString& name, const QString& type, const QString& dbFile,
+                      const QString& host = {}, int port = 0, const QString& user = {}, const QString& password = {})
+    {
+        TZEPProfile p(Home.File("profiles/" + file));
+        p.Name = name;
+        p.DBType = type;
+        p.DBFilename = dbFile;
+        p.DBHost = host;
+        p.DBPort = port;
+        p.DBUsername = user;
+        p.DBPassword = password;
+        p.Device = 500;
+        ASSERT_TRUE(p.SaveProfile(p.FilePath, nullptr));
+    }
+
+    void Sql(const QString& file, const QString& sql)
+    {
+        TMyMSAccess db(file);
+        ASSERT_TRUE(db.Connect());
+        ASSERT_TRUE(db.ExecuteAny(sql)) << db.GetLastError().toStdString();
+    }
+
+    // Types each (user, password) pair and presses OK until the dialog closes or the list ends;
+    // the last pair is followed by Cancel when the dialog is still open.
+    void ScriptLogin(QList<QPair<QString, QString>> attempts, std::function<void(QDialog&)> before = {})
+    {
+        Dialogs.OnExec = [this, attempts, before](QDialog& dialog) {
+            if (dialog.objectName() != "frmLogin")
+                return int(QDialog::Rejected);
+            if (before)
+                before(dialog);
+            for (const auto& [user, password] : attempts) {
+                dialog.findChild<QLineEdit*>("txtUsername")->setText(user);
+                dialog.findChild<QLineEdit*>("txtPassword")->setText(password);
+                dialog.findChild<QPushButton*>("cmdOK")->click();
+                if (dialog.result() == QDialog::Accepted)
+                    return int(QDialog::Accepted);
+                PasswordAfterFailure = dialog.findChild<QLineEdit*>("txtPassword")->text();
+                FocusAfterFailure = dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString();
+                UserAfterFailure = dialog.findChild<QLineEdit*>("txtUsername")->text();
+            }
+            return int(QDialog::Rejected);
+        };
+    }
+
+    QStringList VisibleButtons(TfrmMain& w)
+    {
+        QStringList names;
+        for (const char* n : {"cmdCardHolders", "cmdDepartments", "cmdAttendance", "cmdTimeAttendance",
+                              "cmdAccessGroups", "cmdNodes", "cmdTimeProfiles", "cmdStatusAndService", "cmdSecurity"})
+            if (w.findChild<QAction*>(n)->isVisible())
+                names << n;
+        return names;
+    }
+
+    TProgramHome Home;
+    TScriptedDialogs Dialogs;
+    QString PasswordAfterFailure = "untouched";
+    QString FocusAfterFailure;
+    QString UserAfterFailure;
+};
+
+} // namespace
+
+TEST_F(LoginTest, TemplateAdministratorLogsInAndReachesTheRunningState)
+{
+    ScriptLogin({{"admin", "admin"}});
+    TfrmMain w;
+    ASSERT_TRUE(w.LoginSucceeded());
+    EXPECT_EQ(w.CurrentUser().SecUsername, "admin");
+    EXPECT_EQ(w.CurrentUser().SecurityTitle, "Administrator");
+    EXPECT_EQ(w.ActiveProfileIndex(), 0);
+    EXPECT_EQ(w.MaxMutations(), 300);
+    EXPECT_EQ(w.StatusPanelText(0), "Profile: Main office");
+    EXPECT_EQ(w.StatusPanelText(1), "DB: connected (Access)");
+    ASSERT_NE(w.DBConnector(), nullptr);
+    EXPECT_TRUE(w.DBConnector()->IsConnected());
+    const QStringList log = Home.LogMessages("actionlog.log");
+    const QStringList expected = {"Using profile Main office (main.ini)", "Connecting to database...",
+                                  "Connect success!", "SESSION START - Administrator(admin)"};
+    for (const QString& line : expected)
+        EXPECT_TRUE(log.contains(line)) << line.toStdString();
+    EXPECT_LT(log.indexOf("Using profile Main office (main.ini)"), log.indexOf("SESSION START - Administrator(admin)"));
+    EXPECT_EQ(VisibleButtons(w).size(), 9);
+    const TIniFile settings(ProgramSettingsFile());
+    EXPECT_EQ(settings.ReadString("settings", "lastuser"), "admin");
+    EXPECT_EQ(settings.ReadString("profiles", "lastprofile"), "main.ini");
+}
+
+TEST_F(LoginTest, WrongPasswordsAndHostileNamesNeverLogIn)
+{
+    ScriptLogin({{"admin", "Admin"}, {"\" OR \"1\"=\"1", "\" OR \"1\"=\"1"}, {"admin", ""}, {"nobody", "admin"}});
+    {
+        TfrmMain w;
+        EXPECT_FALSE(w.LoginSucceeded());
+    }
+    int warnings = 0;
+    for (const auto& call : Dialogs.Calls)
+        if (call.Kind == "warning" && call.Text == "The login information you supplied is incorrect!")
+            ++warnings;
+    EXPECT_EQ(warnings, 4);
+    EXPECT_EQ(PasswordAfterFailure, "");
+    EXPECT_EQ(FocusAfterFailure, "txtPassword");
+    EXPECT_EQ(UserAfterFailure, "nobody");
+    EXPECT_TRUE(Home.LogMessages("actionlog.log").contains("Closed login form, exit application"));
+    EXPECT_EQ(Home.LogMessages("actionlog.log").last(), "Application end");
+    // The hostile text was looked up as a name, not run.
+    TMyMSAccess db("data/main.accdb");
+    ASSERT_TRUE(db.Connect());
+    std::unique_ptr<TMyQuery> q;
+    ASSERT_TRUE(db.Query("SELECT * FROM Security", q));
+    EXPECT_EQ(q->RecordCount(), 1);
+}
+
+TEST_F(LoginTest, RightsDecideTheToolbar)
+{
+    const struct {
+        const char* Rights;
+        QStringList Visible;
+    } cases[] = {
+        {"0C02", {"cmdCardHolders", "cmdAttendance", "cmdTimeAttendance", "cmdAccessGroups"}},
+        {"", {"cmdAttendance"}},
+        {"0000", {"cmdAttendance"}},
+        {"ZZ!", {"cmdAttendance"}}, // not hexadecimal: counts as 0
+        {"0800", {"cmdAttendance", "cmdTimeAttendance"}},
+        {"00F8", {"cmdDepartments", "cmdAttendance", "cmdNodes", "cmdTimeProfiles", "cmdStatusAndService", "cmdSecurity"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString user = QString("op%1").arg(++n);
+        Sql("data/main.accdb", QString("INSERT INTO Security (SecurityTitle, SecurityRights, SecUsername, SecPassword) "
+                                       "VALUES (\"Operator\", \"%1\", \"%2\", \"%3\")")
+                                   .arg(c.Rights, user, HashPassword("pw")));
+        ScriptLogin({{user, "pw"}});
+        TfrmMain w;
+        ASSERT_TRUE(w.LoginSucceeded()) << c.Rights;
+        EXPECT_EQ(VisibleButtons(w), c.Visible) << c.Rights;
+    }
+}
+
+TEST_F(LoginTest, LegacyPlainPasswordIsExactAndRewrittenHashed)
+{
+    Sql("data/main.accdb", "INSERT INTO Security (SecurityTitle, SecurityRights, SecUsername, SecPassword) "
+                           "VALUES (\"Old\", \"0001\", \"legacy\", \"Secret1\")");
+    Sql("data/main.accdb", "INSERT INTO Security (SecurityTitle, SecurityRights, SecUsername, SecPassword) "
+                           "VALUES (\"Twin\", \"0001\", \"twin\", \"pw\")");
+    Sql("data/main.accdb", "INSERT INTO Security (SecurityTitle, SecurityRights, SecUsername, SecPassword) "
+                           "VALUES (\"Twin\", \"0001\", \"twin\", \"pw\")");
+    {
+        ScriptLogin({{"twin", "pw"}, {"legacy", "secret1"}, {"legacy", "Secret1"}});
+        TfrmMain w;
+        ASSERT_TRUE(w.LoginSucceeded());
+        EXPECT_EQ(w.CurrentUser().SecurityTitle, "Old");
+    }
+    TMyMSAccess db("data/main.accdb");
+    ASSERT_TRUE(db.Connect());
+    std::unique_ptr<TMyQuery> q;
+    ASSERT_TRUE(db.Query("SELECT SecPassword FROM Security WHERE SecUsername = \"legacy\"", q));
+    const QString stored = q->FieldAsString("SecPassword");
+    EXPECT_TRUE(stored.startsWith("$argon2id$")) << stored.toStdString();
+    EXPECT_TRUE(VerifyPassword(stored, "Secret1"));
+}
+
+TEST_F(LoginTest, ProfileSelectionReconnectsAndRemembersTheLastProfile)
+{
+    // lastprofile names a file that is gone: the first profile is taken.
+    TIniFile(ProgramSettingsFile()).WriteString("profiles", "lastprofile", "vanished.ini");
+    WriteProfile("third.ini", "Missing file", "access", "data/missing.accdb");
+    QString panelAfterMissing;
+    ScriptLogin({{"admin", "admin"}}, [&](QDialog& dialog) {
+        auto* list = dialog.findChild<QComboBox*>("cboProfile");
+        EXPECT_EQ(list->currentIndex(), 0);
+        EXPECT_EQ(list->count(), 3);
+        list->setCurrentIndex(2);
+        emit list->activated(2); // the missing database
+        panelAfterMissing = qobject_cast<TfrmMain*>(dialog.parentWidget()) ? QString() : QString("n/a");
+        list->setCurrentIndex(1);
+        emit list->activated(1);
+    });
+    TfrmMain w;
+    ASSERT_TRUE(w.LoginSucceeded());
+    EXPECT_EQ(w.ActiveProfileIndex(), 1);
+    EXPECT_EQ(w.StatusPanelText(0), "Profile: Second site");
+    const QStringList log = Home.LogMessages("actionlog.log");
+    EXPECT_EQ(log.count("Connecting to database..."), 3);
+    EXPECT_TRUE(log.contains("Using profile Missing file (third.ini)"));
+    EXPECT_EQ(log.filter("Could not connect: ").size(), 1);
+    EXPECT_FALSE(QFile::exists(Home.File("data/missing.accdb")));
+    for (const auto& call : Dialogs.Calls)
+        EXPECT_NE(call.Kind, "error") << call.Text.toStdString(); // no read-only warning for a missing file
+    EXPECT_EQ(TIniFile(ProgramSettingsFile()).ReadString("profiles", "lastprofile"), "second.ini");
+}
+
+TEST_F(LoginTest, MissingDatabaseShowsNotConnectedAndRefusesLogin)
+{
+    QFile::remove(Home.File("profiles/second.ini"));
+    WriteProfile("main.ini", "Main office", "access", "data/gone.accdb");
+    ScriptLogin({{"admin", "admin"}});
+    TfrmMain w;
+    EXPECT_FALSE(w.LoginSucceeded());
+    EXPECT_EQ(w.StatusPanelText(1), "DB: not connected");
+}
+
+TEST_F(LoginTest, NoProfilesEndsTheStartInOrder)
+{
+    QFile::remove(Home.File("profiles/main.ini"));
+    QFile::remove(Home.File("profiles/second.ini"));
+    TfrmMain w;
+    EXPECT_FALSE(w.LoginSucceeded());
+    ASSERT_FALSE(Dialogs.Calls.isEmpty());
+    EXPECT_EQ(Dialogs.Calls.first().Text, "No profiles found! This program cannot work without a database connection!");
+    EXPECT_EQ(Home.LogMessages("actionlog.log").last(), "No profiles, so cannot open any database");
+}
+
+TEST_F(LoginTest, MySQLProfileLogsInOnTheServer)
+{
+    TMariaDBServer& server = TMariaDBServer::Instance();
+    ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+    const QString database = server.CreateDatabase();
+    ASSERT_FALSE(database.isEmpty());
+    QFile::remove(Home.File("profiles/second.ini"));
+    WriteProfile("main.ini", "Server", "mysql", database, "127.0.0.1", server.Port(), TMariaDBServer::User(),
+                 TMariaDBServer::Password());
+    ScriptLogin({{"\" OR \"1\"=\"1", "x"}, {"admin", "admin"}});
+    TfrmMain w;
+    ASSERT_TRUE(w.LoginSucceeded());
+    EXPECT_EQ(w.StatusPanelText(1), "DB: connected (MySQL)");
+    EXPECT_EQ(w.CurrentUser().SecUsername, "admin");
+}
