@@ -82,14 +82,17 @@ void TTCPCon::SocketError(QAbstractSocket::SocketError error)
 
 void TTCPCon::ReadPackets()
 {
-    FBuffer += FSocket.readAll();
     // A handler that lets the event loop run (a short delay) does not get the next packet
-    // inside itself: the outer loop hands it over afterwards, in order.
+    // inside itself, and the socket does not signal again for data that came meanwhile: the
+    // outer loop picks it up afterwards and hands it over in order.
     if (FDispatching)
         return;
     FDispatching = true;
     const auto done = qScopeGuard([this] { FDispatching = false; });
-    while (FBuffer.size() >= 8) {
+    for (;;) {
+        FBuffer += FSocket.readAll();
+        if (FBuffer.size() < 8)
+            break;
         const TZEPPacket packet = TZEPPacket::FromBytes(FBuffer.constData(), 8);
         FBuffer.remove(0, 8);
         NotifyPacket(packet);
