@@ -89,17 +89,20 @@ bool TMyDBConnector::Reconnect()
 bool TMyDBConnector::Execute(const QString& sql)
 {
     qint64 rows = 0;
+    ++FStatements;
     return DoExecute(sql, rows) && rows == 1;
 }
 
 bool TMyDBConnector::ExecuteAny(const QString& sql)
 {
     qint64 rows = 0;
+    ++FStatements;
     return DoExecute(sql, rows);
 }
 
 bool TMyDBConnector::Query(const QString& sql, std::unique_ptr<TMyQuery>& query)
 {
+    ++FStatements;
     query = std::make_unique<TMyQuery>(sql);
     return DoQuery(sql, *query);
 }

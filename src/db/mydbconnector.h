@@ -99,6 +99,9 @@ public:
     // typed by an operator or read from a card goes into a statement through here.
     virtual QString Quote(const QString& value) const;
 
+    // Statements handed to Execute, ExecuteAny and Query since the connector was made.
+    quint64 StatementCount() const { return FStatements; }
+
     // Names of the tables in the database (empty when not connected).
     virtual QStringList TableNames() = 0;
 
@@ -113,4 +116,5 @@ protected:
 
 private:
     QString FLastError;
+    quint64 FStatements = 0;
 };

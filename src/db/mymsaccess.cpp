@@ -240,8 +240,7 @@ bool TMyMSAccess::Connect()
     if (path.isEmpty() || !info.exists() || !info.isFile())
         return Fail(QStringLiteral("Database file not found: ") + (path.isEmpty() ? QStringLiteral("(none)") : path));
     // A file without write permission is opened read-only, also for a user who could write it anyway.
-    const QFileDevice::Permissions writeBits =
-        QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const QFileDevice::Permissions writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     FReadOnly = !info.isWritable() || !(info.permissions() & writeBits);
 
     sqlite3* db = nullptr;

@@ -104,8 +104,11 @@ bool TMyMySQL::EnsureOpen()
         SetLastError(QStringLiteral("Not connected to the database"));
         return false;
     }
-    // The server connection was lost: one attempt to open it again.
-    return Open();
+    // The server connection was lost: one attempt to open it again; still lost when it fails.
+    if (Open())
+        return true;
+    FLost = true;
+    return false;
 }
 
 bool TMyMySQL::IsConnected()
