@@ -202,13 +202,21 @@ void SocketHidService::Run()
 
 void SocketHidService::DropAllDevices()
 {
-    std::map<int, TDevice> gone;
+    std::vector<TDevice> gone;
     {
         std::lock_guard lock(FMutex);
         gone.swap(FDevices);
     }
-    for (const auto& [id, device] : gone)
+    for (const TDevice& device : gone)
         PostRemoval(device.Info);
+}
+
+SocketHidService::TDevice* SocketHidService::Find(int id)
+{
+    for (TDevice& device : FDevices)
+        if (device.Id == id)
+            return &device;
+    return nullptr;
 }
 
 void SocketHidService::HandleLine(const QByteArray& line, bool& ready)
@@ -229,24 +237,23 @@ void SocketHidService::HandleLine(const QByteArray& line, bool& ready)
         info.Version = object.value(QStringLiteral("version")).toInt();
         info.Product = object.value(QStringLiteral("product")).toString();
         info.Manufacturer = object.value(QStringLiteral("manufacturer")).toString();
-        const auto existing = FDevices.find(id);
-        if (existing != FDevices.end()) {
-            const THidDeviceInfo old = existing->second.Info;
-            FDevices.erase(existing);
+        if (TDevice* existing = Find(id)) { // attached again: the old one is gone
+            const THidDeviceInfo old = existing->Info;
+            FDevices.erase(FDevices.begin() + (existing - FDevices.data()));
             if (announce)
                 PostRemoval(old);
         }
-        FDevices[id] = {info, std::make_shared<THidReportQueue>()};
+        FDevices.push_back({id, info, std::make_shared<THidReportQueue>()});
         if (announce)
             PostArrival(info);
-    } else if (msg == QLatin1String("detach") && FDevices.count(id)) {
-        const THidDeviceInfo info = FDevices[id].Info;
-        FDevices.erase(id);
+    } else if (TDevice* device = msg == QLatin1String("detach") ? Find(id) : nullptr) {
+        const THidDeviceInfo info = device->Info;
+        FDevices.erase(FDevices.begin() + (device - FDevices.data()));
         PostRemoval(info);
-    } else if (msg == QLatin1String("input") && FDevices.count(id)) {
-        FDevices[id].Queue->PushReport(QByteArray::fromHex(object.value(QStringLiteral("report")).toString().toLatin1()));
-    } else if (msg == QLatin1String("readError") && FDevices.count(id)) {
-        FDevices[id].Queue->PushError(object.value(QStringLiteral("code")).toInt(EIO));
+    } else if (TDevice* device = msg == QLatin1String("input") ? Find(id) : nullptr) {
+        device->Queue->PushReport(QByteArray::fromHex(object.value(QStringLiteral("report")).toString().toLatin1()));
+    } else if (TDevice* device = msg == QLatin1String("readError") ? Find(id) : nullptr) {
+        device->Queue->PushError(object.value(QStringLiteral("code")).toInt(EIO));
     } else {
         lock.unlock();
         Log(QStringLiteral("USBCon: Device socket message not understood: ") + QString::fromUtf8(line.left(200)));
@@ -257,7 +264,7 @@ QList<THidDeviceInfo> SocketHidService::Enumerate()
 {
     QList<THidDeviceInfo> list;
     std::lock_guard lock(FMutex);
-    for (const auto& [id, device] : FDevices)
+    for (const TDevice& device : FDevices)
         list << device.Info;
     return list;
 }
@@ -268,10 +275,10 @@ std::unique_ptr<THidDevice> SocketHidService::Open(const THidDeviceInfo& info, i
     int id = 0;
     {
         std::lock_guard lock(FMutex);
-        for (const auto& [key, device] : FDevices) {
+        for (const TDevice& device : FDevices) {
             if (device.Info.Path == info.Path) {
                 queue = device.Queue;
-                id = key;
+                id = device.Id;
             }
         }
     }
@@ -291,7 +298,7 @@ std::unique_ptr<THidDevice> SocketHidService::Open(const THidDeviceInfo& info, i
         [this, id](const QByteArray& report, int& writeError) {
             {
                 std::lock_guard lock(FMutex);
-                if (!FDevices.count(id)) {
+                if (!Find(id)) {
                     writeError = ENODEV;
                     return false;
                 }

@@ -2,7 +2,7 @@
 #include "hidservice.h"
 
 #include <atomic>
-#include <map>
+#include <vector>
 
 // HID devices of another process (the controller simulator) reached through a local
 // (Unix-domain, stream) socket named by ZEPCENTRAL_HID_SOCKET. The other process listens;
@@ -47,9 +47,11 @@ public:
 
 private:
     struct TDevice {
+        int Id = 0;
         THidDeviceInfo Info;
         std::shared_ptr<THidReportQueue> Queue;
     };
+    TDevice* Find(int id); // under FMutex
     void Run();
     bool ConnectSocket();
     void HandleLine(const QByteArray& line, bool& ready);
@@ -69,5 +71,5 @@ private:
     mutable std::mutex FMutex; // guards the fields below and writes to the socket
     std::condition_variable FReadyChanged;
     bool FReadyOnce = false;
-    std::map<int, TDevice> FDevices;
+    std::vector<TDevice> FDevices; // in the order they were attached
 };

@@ -68,11 +68,24 @@ void TUSBCon::ReleaseDevices()
 void TUSBCon::DeviceSetChanged()
 {
     // The controller is dropped with the others without a disconnect notification; when it is
-    // found again, a new connect notification follows the delay.
+    // found again, a new connect notification follows the delay. Its handle itself is kept
+    // open and reading across the change, so that a report in flight while an unrelated
+    // device comes or goes is not lost.
+    std::unique_ptr<THidDevice> kept;
+    const auto current = std::find_if(FOpenedDevices.begin(), FOpenedDevices.end(),
+                                      [this](const auto& d) { return d.get() == FCurrentDevice; });
+    if (current != FOpenedDevices.end()) {
+        kept = std::move(*current);
+        FOpenedDevices.erase(current);
+    }
     ReleaseDevices();
     for (const THidDeviceInfo& info : FService->Enumerate()) {
         int errorCode = 0;
-        std::unique_ptr<THidDevice> device = FService->Open(info, errorCode);
+        std::unique_ptr<THidDevice> device;
+        if (kept && kept->Info().Path == info.Path)
+            device = std::move(kept);
+        else
+            device = FService->Open(info, errorCode);
         const bool matches = Matches(info);
         if (device) {
             THidDevice* opened = device.get();
@@ -81,9 +94,10 @@ void TUSBCon::DeviceSetChanged()
                 if (FCurrentDevice)
                     FCurrentDevice->StopReading(); // only the current device is read
                 FCurrentDevice = opened;
-                opened->StartReading(
-                    this, [this](const QByteArray& report) { ReportReceived(report); },
-                    [this](int code) { ReadError(code); });
+                if (!opened->IsReading())
+                    opened->StartReading(
+                        this, [this](const QByteArray& report) { ReportReceived(report); },
+                        [this](int code) { ReadError(code); });
                 if (FDelayedConnect) {
                     if (!FConnectDelayTimer.isActive()) // a running delay is not restarted
                         FConnectDelayTimer.start();
@@ -91,6 +105,8 @@ void TUSBCon::DeviceSetChanged()
                 } else {
                     NotifyConnected();
                 }
+            } else {
+                opened->StopReading();
             }
         } else if (matches) {
             // Usually missing access rights on the device node: say so instead of searching silently.
@@ -99,6 +115,8 @@ void TUSBCon::DeviceSetChanged()
         }
         LogData(QStringLiteral("USBCon: Enum of ") + HidDeviceLogName(info));
     }
+    if (kept)
+        kept->StopReading(); // the controller is no longer attached
 }
 
 void TUSBCon::DeviceArrived(const THidDeviceInfo& info)

@@ -145,13 +145,18 @@ TEST_F(USBConTest, UnrelatedDeviceWhileConnectedGivesASecondConnectWithoutDiscon
 {
     Create();
     StartConnected();
+    // A report already taken by the reading thread survives the change.
+    Service->PushReport(Ids[1], Report({0x63, 0x01}));
+    ASSERT_TRUE(WaitUntil([this] { return Service->PendingReports(Ids[1]) == 0; }));
+    QThread::msleep(20);
     const int from = int(Lines().size());
     Service->Plug({QString(), 1118, 7, 1, "Mouse", "Maker"});
-    EXPECT_EQ(NewLines(from), (QStringList{"USBCon: Arrival of 1118:Mouse", "USBCon: Enum of 1133:USB Keyboard",
+    EXPECT_EQ(NewLines(from).mid(0, 5), (QStringList{"USBCon: Arrival of 1118:Mouse", "USBCon: Enum of 1133:USB Keyboard",
                                            "USBCon: Timer Enabled", "USBCon: Enum of 0:ZEP500",
                                            "USBCon: Enum of 1118:Mouse"}));
     EXPECT_TRUE(Con->IsConnected());
     ASSERT_TRUE(WaitUntil([this] { return Connects == 2; }));
+    EXPECT_EQ(Packets, (QList<TZEPPacket>{{0x63, 0x01}}));
     EXPECT_EQ(Disconnects, 1);
     EXPECT_TRUE(Con->IsConnected());
 }
