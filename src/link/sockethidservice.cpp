@@ -116,7 +116,7 @@ bool SocketHidService::ConnectSocket()
 
 bool SocketHidService::SendLine(const QByteArray& line, int& errorCode)
 {
-    std::lock_guard lock(FMutex);
+    std::lock_guard lock(FWriteMutex);
     const int fd = FFd;
     if (fd < 0) {
         errorCode = ENOTCONN;
@@ -172,7 +172,7 @@ void SocketHidService::Run()
             continue;
         if (n <= 0) {
             {
-                std::lock_guard lock(FMutex);
+                std::lock_guard lock(FWriteMutex);
                 ::close(FFd);
                 FFd = -1;
             }

@@ -68,7 +68,8 @@ private:
     std::atomic<bool> FStop{false};
     std::thread FThread;
 
-    mutable std::mutex FMutex; // guards the fields below and writes to the socket
+    std::mutex FWriteMutex;    // one writer at a time; the socket is not closed during a write
+    mutable std::mutex FMutex; // guards the fields below
     std::condition_variable FReadyChanged;
     bool FReadyOnce = false;
     std::vector<TDevice> FDevices; // in the order they were attached
