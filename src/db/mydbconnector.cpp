@@ -13,16 +13,22 @@ QVariant TMyQuery::Field(int index) const
 void TMyQuery::SetColumns(const QStringList& columns)
 {
     FColumns = columns;
-    FIndex.clear();
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString key = columns[i].toLower();
-        if (!FIndex.contains(key))
-            FIndex.insert(key, i);
-        // "Table.Column" is also found as "Column".
-        const int dot = key.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0 && !FIndex.contains(key.mid(dot + 1)))
-            FIndex.insert(key.mid(dot + 1), i);
-    }
+    FLookup.clear();
+    for (const QString& column : columns)
+        FLookup << column.mid(column.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+int TMyQuery::FieldIndex(const QString& name) const
+{
+    // A handful of columns: a scan without allocation beats hashing a lowered copy of the name.
+    for (int i = 0; i < FColumns.size(); ++i)
+        if (FColumns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    // "Table.Column" is also found as "Column".
+    for (int i = 0; i < FLookup.size(); ++i)
+        if (FLookup[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
 int TMyQuery::ToInteger(const QVariant& value)
@@ -66,18 +72,38 @@ bool TMyQuery::ToBoolean(const QVariant& value)
     return value.toDouble() != 0;
 }
 
+namespace {
+// Digits text[from, from + count) as a number, -1 when one is not a digit.
+int Digits(const QString& text, int from, int count)
+{
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+} // namespace
+
 QDateTime TMyQuery::ToDateTime(const QVariant& value)
 {
     if (value.isNull())
         return {};
     const QString text = value.toString().trimmed();
-    QDateTime moment = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!moment.isValid()) {
-        const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-        if (day.isValid())
-            moment = day.startOfDay();
-    }
-    return moment;
+    // "yyyy-mm-dd" with an optional " hh:nn:ss", read by hand: result sets of 100 000 rows are read this way.
+    if (text.size() < 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return {};
+    const QDate day(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2));
+    if (!day.isValid())
+        return {};
+    QTime time(0, 0);
+    if (text.size() >= 19 && text[13] == QLatin1Char(':') && text[16] == QLatin1Char(':'))
+        time = QTime(Digits(text, 11, 2), Digits(text, 14, 2), Digits(text, 17, 2));
+    if (!time.isValid())
+        return {};
+    return QDateTime(day, time);
 }
 
 bool TMyDBConnector::Reconnect()

@@ -1,6 +1,5 @@
 #pragma once
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -30,7 +29,7 @@ public:
 
     int FieldCount() const { return int(FColumns.size()); }
     QString FieldName(int index) const { return FColumns.value(index); }
-    int FieldIndex(const QString& name) const { return FIndex.value(name.toLower(), -1); }
+    int FieldIndex(const QString& name) const;
 
     // Field of the current row by name or position; an unknown name or no current row gives NULL.
     QVariant Field(const QString& name) const { return Field(FieldIndex(name)); }
@@ -56,7 +55,7 @@ public:
 private:
     QString FSQL;
     QStringList FColumns;
-    QHash<QString, int> FIndex;
+    QStringList FLookup; // per column: its name, without a "Table." prefix
     std::vector<QVariant> FValues; // row after row
     int FRow = 0;
     bool FOpen = false;

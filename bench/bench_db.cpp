@@ -1,0 +1,132 @@
+// Database layer figures (see docs/performance.md):
+//  - durable single-row mutation inserts through the connector's Execute against raw
+//    sqlite3_exec inserts of the same rows on the same file (WAL, synchronous=FULL);
+//  - Query of 100 000 mutations and reading every field of every row.
+#include "db/dbschema.h"
+#include "db/mymsaccess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+// One database file for the whole run, made with the template schema.
+struct TBenchDatabase {
+    QTemporaryDir Dir;
+    QString Path;
+    TBenchDatabase()
+    {
+        Path = Dir.filePath(QStringLiteral("bench.accdb"));
+        QString error;
+        if (!TMyMSAccess::CreateDatabaseFile(Path, error))
+            qFatal("%s", qPrintable(error));
+        TMyMSAccess db(Path);
+        if (!db.Connect() || !CreateSchema(db, error))
+            qFatal("%s", qPrintable(error + db.GetLastError()));
+    }
+    static TBenchDatabase& Instance()
+    {
+        static TBenchDatabase database;
+        return database;
+    }
+};
+
+QString MutationInsert(const TMyDBConnector& db, qint64 n)
+{
+    const QString card = QStringLiteral("%1").arg(n & 0xffffffff, 8, 16, QLatin1Char('0'));
+    const QString moment = QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(n).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QStringLiteral("INSERT INTO Mutations (CardNumber, MutDate, MutType, MutDirection, MutReason, NodeNr) "
+                          "VALUES(%1, \"%2\", 2, 1, 0, \"002a\")")
+        .arg(db.Quote(card), moment);
+}
+
+void BM_ExecuteInsertMutation(benchmark::State& state)
+{
+    TMyMSAccess db(TBenchDatabase::Instance().Path);
+    if (!db.Connect())
+        state.SkipWithError(qPrintable(db.GetLastError()));
+    qint64 n = 0;
+    for (auto _ : state) {
+        const QString sql = MutationInsert(db, n++);
+        if (!db.Execute(sql)) {
+            state.SkipWithError(qPrintable(db.GetLastError()));
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ExecuteInsertMutation)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+
+// The same statements in the engine's own form, handed straight to sqlite3_exec.
+void BM_RawSqliteInsertMutation(benchmark::State& state)
+{
+    sqlite3* raw = nullptr;
+    const QByteArray path = QFile::encodeName(TBenchDatabase::Instance().Path);
+    sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_key(raw, TMyMSAccess::DatabasePassword, 7);
+    sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+    TMyMSAccess quoting; // for the same text values
+    qint64 n = 1000000000;
+    for (auto _ : state) {
+        const QByteArray sql = MutationInsert(quoting, n++).replace(QLatin1Char('"'), QLatin1Char('\'')).toUtf8();
+        if (sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(raw));
+            break;
+        }
+    }
+    sqlite3_close(raw);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RawSqliteInsertMutation)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+
+void BM_QueryReadMutations(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("read.accdb"));
+    QString error;
+    TMyMSAccess::CreateDatabaseFile(path, error);
+    TMyMSAccess db(path);
+    if (!db.Connect() || !CreateSchema(db, error)) {
+        state.SkipWithError("cannot create the database");
+        return;
+    }
+    db.ExecuteAny(QStringLiteral("BEGIN"));
+    for (int i = 0; i < rows; ++i)
+        db.Execute(MutationInsert(db, i));
+    db.ExecuteAny(QStringLiteral("COMMIT"));
+    qint64 checksum = 0;
+    for (auto _ : state) {
+        std::unique_ptr<TMyQuery> q;
+        if (!db.Query(QStringLiteral("SELECT TOP %1 CardNumber, MutDate, MutType, MutDirection, MutReason, NodeNr FROM Mutations "
+                                     "ORDER BY MutDate DESC")
+                          .arg(rows),
+                      q)
+            || q->RecordCount() != rows) {
+            state.SkipWithError(qPrintable(db.GetLastError()));
+            break;
+        }
+        for (q->First(); !q->Eof(); q->Next()) {
+            checksum += q->FieldAsString(QStringLiteral("CardNumber")).size();
+            checksum += q->FieldAsDateTime(QStringLiteral("MutDate")).isValid();
+            checksum += q->FieldAsInteger(QStringLiteral("MutType")) + q->FieldAsInteger(QStringLiteral("MutDirection"))
+                + q->FieldAsInteger(QStringLiteral("MutReason"));
+            checksum += q->FieldAsString(QStringLiteral("NodeNr")).size();
+        }
+        db.FreeQuery(q);
+    }
+    benchmark::DoNotOptimize(checksum);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_QueryReadMutations)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
