@@ -141,6 +141,18 @@ QString TMyDBConnector::Quote(const QString& value) const
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+QString TMyDBConnector::LikeContains(const QString& text) const
+{
+    QString escaped;
+    escaped.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('!');
+        escaped += c;
+    }
+    return Quote(QLatin1Char('%') + escaped + QLatin1Char('%')) + QStringLiteral(" ESCAPE \"!\"");
+}
+
 void TMyDBConnector::FireConnect()
 {
     if (OnConnect)

@@ -97,6 +97,9 @@ public:
     // The text value as a literal between double quotes, escaped for this engine. Every value
     // typed by an operator or read from a card goes into a statement through here.
     virtual QString Quote(const QString& value) const;
+    // A LIKE pattern with its escape clause that finds the text anywhere, any % and _ in it
+    // taken as typed: "(CardHolder LIKE " + LikeContains(text) + ")".
+    QString LikeContains(const QString& text) const;
 
     // Statements handed to Execute, ExecuteAny and Query since the connector was made.
     quint64 StatementCount() const { return FStatements; }

@@ -436,39 +436,44 @@ bool TranslateColumnDef(TTokens def, TSqlEngine engine, TColumnDef& result, QStr
     const QString restSql = rest.isEmpty() ? QString() : QLatin1Char(' ') + Emit(rest, engine);
     const bool mysql = engine == TSqlEngine::MySQL;
 
-    QString mapped;
-    bool text = false;
     if (type == QLatin1String("COUNTER") || type == QLatin1String("AUTOINCREMENT")) {
         result.Counter = true;
         result.PrimaryKey = true;
         result.Sql = name + (mysql ? QStringLiteral(" INT NOT NULL AUTO_INCREMENT PRIMARY KEY")
                                    : QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT")) + restSql;
         return true;
-    } else if (type == QLatin1String("TEXT") || type == QLatin1String("VARCHAR") || type == QLatin1String("CHAR")
-               || type == QLatin1String("STRING")) {
-        text = true;
-        if (mysql)
-            mapped = QStringLiteral("VARCHAR(%1)").arg(size.isEmpty() ? QStringLiteral("255") : size);
-        else
-            mapped = size.isEmpty() ? QStringLiteral("TEXT") : QStringLiteral("TEXT(%1)").arg(size);
-    } else if (type == QLatin1String("MEMO") || type == QLatin1String("LONGTEXT")) {
-        text = true;
-        mapped = mysql ? QStringLiteral("LONGTEXT") : QStringLiteral("TEXT");
-    } else if (type == QLatin1String("INTEGER") || type == QLatin1String("INT") || type == QLatin1String("LONG")) {
-        mapped = mysql ? QStringLiteral("INT") : QStringLiteral("INTEGER");
-    } else if (type == QLatin1String("BYTE") || type == QLatin1String("TINYINT")) {
-        mapped = mysql ? QStringLiteral("TINYINT UNSIGNED") : QStringLiteral("INTEGER");
-    } else if (type == QLatin1String("SHORT") || type == QLatin1String("SMALLINT")) {
-        mapped = mysql ? QStringLiteral("SMALLINT") : QStringLiteral("INTEGER");
-    } else if (type == QLatin1String("BIT") || type == QLatin1String("YESNO") || type == QLatin1String("LOGICAL")) {
-        mapped = mysql ? QStringLiteral("TINYINT") : QStringLiteral("INTEGER");
-    } else if (type == QLatin1String("DATETIME") || type == QLatin1String("DATE") || type == QLatin1String("TIME")) {
-        mapped = QStringLiteral("DATETIME");
-    } else if (type == QLatin1String("DOUBLE") || type == QLatin1String("FLOAT") || type == QLatin1String("SINGLE")
-               || type == QLatin1String("REAL") || type == QLatin1String("CURRENCY")) {
-        mapped = mysql ? QStringLiteral("DOUBLE") : QStringLiteral("REAL");
-    } else {
-        mapped = type + (size.isEmpty() ? QString() : QLatin1Char('(') + size + QLatin1Char(')'));
+    }
+    // Jet type names and their equivalents; "%1" is the width (text of the given size).
+    struct TTypeMap {
+        QStringList Names;
+        const char* SQLite;
+        const char* MySQL;
+        bool Text;
+    };
+    static const TTypeMap types[] = {
+        {{"TEXT", "VARCHAR", "CHAR", "STRING"}, "TEXT(%1)", "VARCHAR(%1)", true},
+        {{"MEMO", "LONGTEXT"}, "TEXT", "LONGTEXT", true},
+        {{"INTEGER", "INT", "LONG"}, "INTEGER", "INT", false},
+        {{"BYTE", "TINYINT"}, "INTEGER", "TINYINT UNSIGNED", false},
+        {{"SHORT", "SMALLINT"}, "INTEGER", "SMALLINT", false},
+        {{"BIT", "YESNO", "LOGICAL"}, "INTEGER", "TINYINT", false},
+        {{"DATETIME", "DATE", "TIME"}, "DATETIME", "DATETIME", false},
+        {{"DOUBLE", "FLOAT", "SINGLE", "REAL", "CURRENCY"}, "REAL", "DOUBLE", false},
+    };
+    QString mapped = type + (size.isEmpty() ? QString() : QLatin1Char('(') + size + QLatin1Char(')'));
+    bool text = false;
+    for (const TTypeMap& map : types) {
+        if (!map.Names.contains(type))
+            continue;
+        text = map.Text;
+        mapped = QString::fromLatin1(mysql ? map.MySQL : map.SQLite);
+        if (mapped.contains(QLatin1String("%1"))) {
+            if (!size.isEmpty())
+                mapped = mapped.arg(size);
+            else
+                mapped = mysql ? mapped.arg(QStringLiteral("255")) : mapped.left(mapped.indexOf(QLatin1Char('(')));
+        }
+        break;
     }
     // Access compares text without regard to case, and the event path relies on it
     // (card numbers arrive in both cases). MySQL gets it from the table's collation.

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -201,6 +202,7 @@ TEST_P(TConnector, AccessFormsRunOnBothEngines)
         {"SELECT COUNT(*) FROM Node WHERE NOT Deleted", 1, 1},
         {"SELECT COUNT(NodeID) FROM Node WHERE Deleted", 1, 1},
         {"SELECT COUNT(*) FROM CardHolders WHERE CardInactive Is Null", 0, 1},
+        {"SELECT CardNumber FROM Mutations ORDER BY MutDate DESC LIMIT 1", QStringLiteral("0000000c"), 1}, // the MySQL form
         {"SELECT DISTINCT TOP 1 CardNumber FROM Mutations WHERE NOT (MutReason Is Null) ORDER BY CardNumber", QStringLiteral("0000000a"), 1},
     };
     for (const TCase& c : cases) {
@@ -301,6 +303,15 @@ TEST_P(TConnector, TypedTextsAreStoredAndFoundAsTyped)
         ASSERT_EQ(q->RecordCount(), 1);
         EXPECT_EQ(q->FieldAsString(QStringLiteral("CardHolder")), text);
         EXPECT_EQ(q->FieldAsString(QStringLiteral("CardNumber")), card);
+    }
+    // A name filter finds the typed text anywhere, its wildcards taken as typed.
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const auto holding = std::count_if(texts.begin(), texts.end(), [&](const QString& t) { return t.contains(text); });
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CardHolders WHERE (NOT Deleted) AND (CardCustom1 LIKE %1)")
+                            .arg(Db->LikeContains(text))),
+                  holding)
+            << Db->GetLastError().toStdString();
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Security")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CardHolders")), texts.size());
