@@ -19,6 +19,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <optional>
 #include <thread>
 
 namespace {
@@ -31,8 +32,8 @@ public:
     {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        const QByteArray p = path.toLocal8Bit();
-        std::copy(p.cbegin(), p.cend(), address.sun_path);
+        FPath = path.toLocal8Bit();
+        std::copy(FPath.cbegin(), FPath.cend(), address.sun_path);
         FListen = ::socket(AF_UNIX, SOCK_STREAM, 0);
         EXPECT_EQ(::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         EXPECT_EQ(::listen(FListen, 1), 0);
@@ -50,6 +51,7 @@ public:
             FGreeter.join();
         Close();
         ::close(FListen);
+        ::unlink(FPath.constData());
     }
     // Waits until the workstation said hello.
     QByteArray Greeted()
@@ -88,6 +90,7 @@ public:
     }
 
 private:
+    QByteArray FPath;
     int FListen = -1;
     int FFd = -1;
     QByteArray FHello;
@@ -105,13 +108,14 @@ TEST(HidBackendsTest, SocketDevicesBehaveLikeAttachedUSBDevices)
     TProgramHome home;
     TZEPDataLog log(home.File("datalog.log"));
     const QString path = home.File("zepsim.sock");
-    TDeviceSide side(path, {R"({"msg":"attach","id":7,"vendorId":1133,"productId":5,"version":1,"product":"Keys","manufacturer":"M"})",
+    std::optional<TDeviceSide> side;
+    side.emplace(path, QList<QByteArray>{R"({"msg":"attach","id":7,"vendorId":1133,"productId":5,"version":1,"product":"Keys","manufacturer":"M"})",
                             R"({"msg":"attach","id":3,"vendorId":0,"productId":2,"version":0,"product":"ZEP500","manufacturer":"Larkspur Electronica"})"});
     qputenv(HidSocketVariable, path.toLocal8Bit());
     auto con = std::make_unique<TUSBCon>(&log);
     qunsetenv(HidSocketVariable);
     ASSERT_NE(dynamic_cast<SocketHidService*>(con->Service()), nullptr);
-    EXPECT_EQ(side.Greeted(), R"({"msg":"hello"})");
+    EXPECT_EQ(side->Greeted(), R"({"msg":"hello"})");
     int connects = 0, disconnects = 0;
     QList<TZEPPacket> packets;
     con->OnConnect = [&] { ++connects; };
@@ -123,39 +127,46 @@ TEST(HidBackendsTest, SocketDevicesBehaveLikeAttachedUSBDevices)
     // The service's first device-set change re-opens the other device; the controller stays open.
     ASSERT_TRUE(WaitUntil([&] { return home.LogMessages("datalog.log").filter("Enum of 0:ZEP500").size() == 2; }));
     QList<QByteArray> opened;
-    for (QByteArray line; !(line = side.ReadLine(200)).isEmpty();)
+    for (QByteArray line; !(line = side->ReadLine(200)).isEmpty();)
         opened << line;
     EXPECT_EQ(opened, (QList<QByteArray>{R"({"id":7,"msg":"open"})", R"({"id":3,"msg":"open"})",
                                          R"({"id":7,"msg":"close"})", R"({"id":7,"msg":"open"})"}));
 
     // Output reports go to the device, input reports come back through the reading thread.
     EXPECT_TRUE(con->SendPacket({0x6C}));
-    const QJsonObject output = Json(side.ReadLine(2000));
+    const QJsonObject output = Json(side->ReadLine(2000));
     EXPECT_EQ(output["msg"].toString(), "output");
     EXPECT_EQ(output["id"].toInt(), 3);
     EXPECT_EQ(output["report"].toString(), "006c00000000000000");
-    side.Send(R"({"msg":"input","id":3,"report":"000102030405060708ab"})");
-    side.Send(R"(this is not a message)");
+    side->Send(R"({"msg":"input","id":3,"report":"000102030405060708ab"})");
+    side->Send(R"(this is not a message)");
     ASSERT_TRUE(WaitUntil([&] { return packets.size() == 1; }));
     EXPECT_EQ(packets[0], (TZEPPacket{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}));
     ASSERT_TRUE(WaitUntil([&] { return connects == 1; }));
 
     // A device plugged in later is an arrival; unplugging the controller disconnects.
-    side.Send(R"({"msg":"attach","id":9,"vendorId":4,"productId":4,"version":4,"product":"Pad","manufacturer":"M"})");
+    side->Send(R"({"msg":"attach","id":9,"vendorId":4,"productId":4,"version":4,"product":"Pad","manufacturer":"M"})");
     ASSERT_TRUE(WaitUntil([&] { return home.LogMessages("datalog.log").contains("USBCon: Arrival of 4:Pad"); }));
-    side.Send(R"({"msg":"detach","id":3})");
+    side->Send(R"({"msg":"detach","id":3})");
     ASSERT_TRUE(WaitUntil([&] { return disconnects == 2; }));
     EXPECT_EQ(con->CurrentDevice(), nullptr);
     EXPECT_FALSE(con->SendPacket({0x6C}));
 
     // The other side going away removes the remaining devices, and nothing crashes.
-    side.Close();
+    side->Close();
     ASSERT_TRUE(WaitUntil([&] { return home.LogMessages("datalog.log").contains("USBCon: Removal of 4:Pad"); }));
     const QStringList lines = home.LogMessages("datalog.log");
     EXPECT_TRUE(lines.contains("USBCon: Device socket connected: " + path));
     EXPECT_TRUE(lines.contains("USBCon: Connected device is removed"));
     EXPECT_TRUE(lines.contains("USBCon: Device socket message not understood: this is not a message"));
     EXPECT_TRUE(lines.contains("USBCon: Removal of 1133:Keys"));
+
+    // When the other side is back, the link finds the controller again.
+    side.reset();
+    side.emplace(path, QList<QByteArray>{R"({"msg":"attach","id":1,"vendorId":0,"productId":2,"version":0,"product":"ZEP500","manufacturer":"Larkspur Electronica"})"});
+    ASSERT_TRUE(WaitUntil([&] { return connects == 2; }, 2 * SocketHidService::ReconnectIntervalMs + 2000));
+    EXPECT_EQ(side->Greeted(), R"({"msg":"hello"})");
+    EXPECT_TRUE(home.LogMessages("datalog.log").contains("USBCon: Arrival of 0:ZEP500"));
     con.reset();
 }
 
