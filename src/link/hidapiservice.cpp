@@ -151,15 +151,16 @@ void HidapiService::Rescan()
     QMap<QString, THidDeviceInfo> now;
     for (const THidDeviceInfo& info : Enumerate())
         now.insert(info.Path, info);
+    // A device node reused by another device within one interval counts as removal and arrival.
     bool changed = false;
     for (auto it = FKnown.cbegin(); it != FKnown.cend(); ++it) {
-        if (!now.contains(it.key())) {
+        if (now.value(it.key()) != it.value()) {
             changed = true;
             emit DeviceRemoved(it.value());
         }
     }
     for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        if (!FKnown.contains(it.key())) {
+        if (FKnown.value(it.key()) != it.value()) {
             changed = true;
             emit DeviceArrived(it.value());
         }

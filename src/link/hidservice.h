@@ -21,6 +21,7 @@ struct THidDeviceInfo {
     int Version = 0;       // device release number
     QString Product;
     QString Manufacturer;
+    bool operator==(const THidDeviceInfo&) const = default;
 };
 
 // One opened HID device. Reports are read on a reading thread of the device and handed to

@@ -82,7 +82,7 @@ void TUSBCon::DeviceSetChanged()
     for (const THidDeviceInfo& info : FService->Enumerate()) {
         int errorCode = 0;
         std::unique_ptr<THidDevice> device;
-        if (kept && kept->Info().Path == info.Path)
+        if (kept && kept->Info() == info)
             device = std::move(kept);
         else
             device = FService->Open(info, errorCode);
