@@ -94,7 +94,6 @@ TEST_F(USBConTest, StartLogsArrivalsThenEnumerationAndConnectsOneSecondAfterTheM
     // The service's first device-set change repeats the enumeration; the running delay is not restarted.
     ASSERT_TRUE(WaitUntil([this] { return Connects == 1; }));
     EXPECT_GE(sinceMatch.elapsed(), 900); // coarse timers may fire a little early
-    EXPECT_LT(sinceMatch.elapsed(), 1900);
     EXPECT_EQ(NewLines(7), (QStringList{"USBCon: Enum of 1133:USB Keyboard", "USBCon: Timer Enabled",
                                         "USBCon: Enum of 0:ZEP500"}));
     EXPECT_TRUE(Con->IsConnected());
@@ -159,6 +158,20 @@ TEST_F(USBConTest, UnrelatedDeviceWhileConnectedGivesASecondConnectWithoutDiscon
     EXPECT_EQ(Packets, (QList<TZEPPacket>{{0x63, 0x01}}));
     EXPECT_EQ(Disconnects, 1);
     EXPECT_TRUE(Con->IsConnected());
+}
+
+TEST_F(USBConTest, ARunningDelayIsNotRestartedByAnotherMatch)
+{
+    Create();
+    QElapsedTimer sinceMatch;
+    sinceMatch.start();
+    Con->Start();
+    RunEvents(600);
+    Service->Plug({QString(), 1118, 7, 1, "Mouse", "Maker"}); // matches the controller again
+    ASSERT_TRUE(WaitUntil([this] { return Connects == 1; }));
+    EXPECT_LT(sinceMatch.elapsed(), 1450); // one second after the first match, not after the last
+    RunEvents(300);
+    EXPECT_EQ(Connects, 1);
 }
 
 TEST_F(USBConTest, UnpluggingTheControllerDisconnectsAndSendsNothingAfterwards)
