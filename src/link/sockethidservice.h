@@ -31,11 +31,12 @@
 // so the device side parses the JSON rather than comparing text. Ids are chosen by the device
 // side (positive integers); an "attach" of an id already attached replaces that device
 // (removal, then arrival). At start the workstation waits up to HelloTimeoutMs (2 s) for
-// "ready", so the devices present then are enumerated at once, without arrival lines of their
-// own. Input for a device nobody opened is kept until it is read. A write succeeds when the
-// line was handed to the socket; writes to a device that is not attached fail with ENODEV.
-// Lines that cannot be understood are ignored (and logged). When the connection is lost every
-// device is removed, and the connection is tried again every ReconnectIntervalMs (2 s).
+// "ready", so the devices present then are found by the first enumeration rather than
+// announced one by one. Input for a device nobody opened is kept until it is read. A write
+// succeeds when the line was handed to the socket; writes to a device that is not attached
+// fail with ENODEV. Lines that cannot be understood are ignored (and logged). When the
+// connection is lost every device is removed, and the connection is tried again every
+// ReconnectIntervalMs (2 s).
 class SocketHidService : public HidService {
     Q_OBJECT
 public:
