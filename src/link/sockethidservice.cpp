@@ -2,6 +2,7 @@
 
 #include "common/zepdatalog.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
@@ -42,7 +43,8 @@ private:
 
 SocketHidService::SocketHidService(const QString& socketPath, TZEPDataLog* dataLog, QObject* parent)
     : HidService(parent)
-    , FSocketPath(socketPath)
+    // A bare name lives in the temporary folder, as with Qt's local sockets.
+    , FSocketPath(QDir::isAbsolutePath(socketPath) ? socketPath : QDir::tempPath() + QLatin1Char('/') + socketPath)
     , FDataLog(dataLog)
 {
     FWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

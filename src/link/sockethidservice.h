@@ -5,7 +5,8 @@
 #include <vector>
 
 // HID devices of another process (the controller simulator) reached through a local
-// (Unix-domain, stream) socket named by ZEPCENTRAL_HID_SOCKET. The other process listens;
+// (Unix-domain, stream) socket named by ZEPCENTRAL_HID_SOCKET (a full path, or a bare name in
+// the temporary folder as with Qt's local sockets). The other process listens;
 // the workstation connects, and the devices it announces behave like attached USB HID devices.
 //
 // Wire format: one JSON object per line (UTF-8, ended by "\n"); "msg" names the message.
