@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <cstdlib>
+
 int SplitString(QStringList& parts, const QString& separator, const QString& text)
 {
     parts.clear();
@@ -64,6 +66,12 @@ int TrimLog(const QString& path, int maxLines)
     if (!out.commit())
         return 0;
     return removed;
+}
+
+uint8_t IntToBcd(int value)
+{
+    value = std::abs(value) % 100;
+    return uint8_t((value / 10) << 4 | (value % 10));
 }
 
 QString KeepDigitsAndLowercase(const QString& text)

@@ -16,6 +16,8 @@ int SplitString(QStringList& parts, const QString& separator, const QString& tex
 QString PadNumber(int value, int digits);
 // A BCD byte as a number (0x59 -> 59); a byte with a nibble above 9 gives 0.
 int BcdToInt(uint8_t value);
+// A number 0..99 as a BCD byte (23 -> 0x23); only the last two decimal digits travel.
+uint8_t IntToBcd(int value);
 // Keeps the newest maxLines lines of a text file; returns how many were removed (0 on any failure).
 int TrimLog(const QString& path, int maxLines);
 // Keeps only 0-9 and a-z.

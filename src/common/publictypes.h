@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
 
 // The logged-in operator, and a row of the operators list.
@@ -27,3 +28,13 @@ enum TRight : unsigned {
 
 // The rights text read as hexadecimal; an empty or non-hexadecimal text counts as 0.
 unsigned RightsValue(const QString& rights);
+
+// A card holder as the views edit it and the controller receives it.
+struct TCardHolder {
+    int DepID = 0;
+    int AGID = 1;           // 1 = the first access group
+    QString CardNumber;     // 8 hexadecimal digits
+    QString CardHolder;     // at most 50 characters
+    QString CardCustom[8];  // free fields 1-8, at most 50 characters each
+    QDateTime CardInactive; // last valid day; invalid = not limited
+};

@@ -12,6 +12,9 @@ TEST(FunctionLib, NumberHelpers)
     EXPECT_EQ(PadNumber(7, 3), "007");
     EXPECT_EQ(PadNumber(1234, 3), "1234");
     EXPECT_EQ(PadNumber(0, 2), "00");
+    EXPECT_EQ(IntToBcd(23), 0x23);
+    EXPECT_EQ(IntToBcd(2011 - 2000), 0x11);
+    EXPECT_EQ(IntToBcd(0), 0x00);
     int seconds = 3725;
     EXPECT_EQ(SplitMinutes(seconds), 62);
     EXPECT_EQ(seconds, 5);

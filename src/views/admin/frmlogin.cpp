@@ -133,8 +133,7 @@ void TfrmLogin::ProfileSelected(int index)
             QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
             file.refresh();
             if (!file.isWritable())
-                ShowError(this, Tr("The database file is read-only and changing the attributes failed!\r\n\r\n"
-                                   "Make sure the database is writeable!"));
+                ShowError(this, Tr("The database file is read-only and changing the attributes failed!\r\n\r\nMake sure the database is writeable!"));
         }
     }
     db = ConnectProfile(profile, FContext.ActionLog, FContext.DataLog, FContext.SetDBStatus);

@@ -1,0 +1,253 @@
+#include "accessevents.h"
+
+#include "eventinterfaces.h"
+
+#include "common/functionlib.h"
+#include "common/texttables.h"
+#include "common/translation.h"
+#include "common/zepdatalog.h"
+#include "common/zepprofile.h"
+#include "db/mydbconnector.h"
+#include "link/zepnode.h"
+
+QString PacketCardNumber(const TZEPPacket& packet)
+{
+    return QString::asprintf("%02x%02x%02x%02x", packet[1], packet[2], packet[3], packet[4]);
+}
+
+QString PacketNodeNumber(const TZEPPacket& packet, int firstByte)
+{
+    return QString::asprintf("%02x%02x", packet[firstByte], packet[firstByte + 1]);
+}
+
+bool TAccessEvents::EventTime(const TZEPPacket& second, QDateTime& time)
+{
+    const int hour = BcdToInt(second[2]);
+    const int minute = BcdToInt(second[3]);
+    const int day = BcdToInt(second[4]);
+    const int month = BcdToInt(second[5]);
+    const int year = 2000 + BcdToInt(second[6]);
+    const QDate date(year, month, day);
+    const QTime clock(hour, minute, 0);
+    if (!date.isValid() || !clock.isValid())
+        return false;
+    time = QDateTime(date, clock);
+    return true;
+}
+
+void TAccessEvents::DecodeEventFlags(uint8_t flags, uint8_t& type, uint8_t& reason, uint8_t& direction)
+{
+    if (flags & 0x08) {
+        type = MutLocal;
+        reason = 0;
+    } else if ((flags & 0x07) <= 4) {
+        type = MutNoAccess;
+        reason = uint8_t((flags & 0x07) + 1);
+    } else {
+        type = MutGranted;
+        reason = 0;
+    }
+    direction = (flags & 0x10) ? 0 : 1;
+}
+
+QString TAccessEvents::DateText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString TAccessEvents::TypeText(int type) const
+{
+    if (!FContext.Texts || type < 1 || type > FContext.Texts->MutationTypeTexts.size())
+        return QString();
+    return FContext.Texts->MutationTypeTexts.at(type - 1);
+}
+
+QString TAccessEvents::ReasonText(int reason) const
+{
+    if (!FContext.Texts || reason < 1 || reason > FContext.Texts->MutationReasonTexts.size())
+        return QString();
+    return FContext.Texts->MutationReasonTexts.at(reason - 1);
+}
+
+bool TAccessEvents::Connected() const
+{
+    return FContext.DB && FContext.DB->IsConnected();
+}
+
+TMutationRow TAccessEvents::NewRow(const TZEPPacket& first, const QDateTime& time, TZEPNode*& node) const
+{
+    TMutationRow row;
+    row.MutDate = time;
+    row.NodeNr = PacketNodeNumber(first);
+    node = FContext.Nodes ? FindNode(*FContext.Nodes, row.NodeNr) : nullptr;
+    row.NodeText = node ? node->NodeName : QStringLiteral("Node ") + row.NodeNr;
+    return row;
+}
+
+void TAccessEvents::LookupCardHolder(const QString& card, QString& name, int& depId) const
+{
+    name.clear();
+    depId = 0;
+    if (!Connected())
+        return;
+    std::unique_ptr<TMyQuery> query;
+    if (FContext.DB->Query(
+            QStringLiteral("SELECT CardHolder, DepID FROM CardHolders WHERE CardNumber = %1").arg(FContext.DB->Quote(card)),
+            query) &&
+        query->RecordCount() > 0) {
+        name = TMyQuery::ToText(query->Field(0));
+        depId = TMyQuery::ToInteger(query->Field(1));
+    }
+    FContext.DB->FreeQuery(query);
+}
+
+void TAccessEvents::StoreMutation(const TMutationRow& row) const
+{
+    if (!Connected())
+        return;
+    const QString sql = QStringLiteral("INSERT INTO Mutations (CardNumber, MutDate, MutType, MutDirection, MutReason, "
+                                       "NodeNr) VALUES(%1, \"%2\", %3, %4, %5, %6)")
+                            .arg(FContext.DB->Quote(row.CardNumber), DateText(row.MutDate))
+                            .arg(row.MutType)
+                            .arg(row.MutDirection)
+                            .arg(row.MutReason)
+                            .arg(FContext.DB->Quote(row.NodeNr));
+    if (!FContext.DB->Execute(sql) && FContext.DataLog)
+        FContext.DataLog->Log(FContext.DB->GetLastError());
+}
+
+void TAccessEvents::KeepAttendance(const TMutationRow& row, const TZEPNode& node, int depId) const
+{
+    TMyDBConnector& db = *FContext.DB;
+    const QString card = db.Quote(row.CardNumber);
+    db.ExecuteAny(QStringLiteral("DELETE * FROM Attendance WHERE CardNumber = %1").arg(card));
+    if (row.MutDirection == 1)
+        db.Execute(QStringLiteral("INSERT INTO Attendance (CardNumber, CardHolder, DepID, LastSeen, LastNodeNumber, "
+                                  "LastLocation) VALUES(%1, %2, %3, NOW(), %4, %5)")
+                       .arg(card, db.Quote(row.CardHolder))
+                       .arg(depId)
+                       .arg(db.Quote(node.NodeNumber), db.Quote(node.NodeName)));
+}
+
+void TAccessEvents::KeepTimeAttendance(const TMutationRow& row, int depId) const
+{
+    TMyDBConnector& db = *FContext.DB;
+    const QString card = db.Quote(row.CardNumber);
+    if (row.MutDirection == 1) {
+        // A new stay starts unless the card's latest one is still open.
+        std::unique_ptr<TMyQuery> query;
+        const bool ok = db.Query(
+            QStringLiteral("SELECT TOP 1 OutDate FROM TimeAttendance WHERE (CardNumber = %1) ORDER BY InDate DESC").arg(card),
+            query);
+        const bool open = ok && query->RecordCount() > 0 && !query->FieldAsDateTime(QStringLiteral("OutDate")).isValid();
+        db.FreeQuery(query);
+        if (ok && !open)
+            db.Execute(QStringLiteral("INSERT INTO TimeAttendance (CardNumber, DepID, InDate, OutDate, InNodeNr) "
+                                      "VALUES(%1, %2, \"%3\", NULL, %4)")
+                           .arg(card)
+                           .arg(depId)
+                           .arg(DateText(row.MutDate), db.Quote(row.NodeNr)));
+        return;
+    }
+    // Close the latest stay, if it is open. The out moment is stored in the same fixed form as
+    // every other moment, so reports read it back as the same time.
+    const QString latest =
+        db.GetDBType() == QLatin1String("mysql")
+            ? QStringLiteral("SELECT InDate FROM (SELECT InDate FROM TimeAttendance WHERE (CardNumber = %1) "
+                             "ORDER BY InDate DESC LIMIT 1) AS Latest")
+                  .arg(card)
+            : QStringLiteral("SELECT TOP 1 InDate FROM TimeAttendance WHERE (CardNumber = %1) GROUP BY InDate "
+                             "ORDER BY InDATE DESC")
+                  .arg(card);
+    db.ExecuteAny(QStringLiteral("UPDATE TimeAttendance SET OutDate = \"%1\", OutNodeNr = %2 WHERE (CardNumber = %3) "
+                                 "AND (OutDate IS NULL) AND (InDate = (%4))")
+                      .arg(DateText(row.MutDate), db.Quote(row.NodeNr), card, latest));
+}
+
+bool TAccessEvents::HandleAccessEvent(const TZEPPacket& first, const TZEPPacket& second)
+{
+    QDateTime time;
+    if (!EventTime(second, time))
+        return false;
+    TZEPNode* node = nullptr;
+    TMutationRow row = NewRow(first, time, node);
+    row.CardNumber = PacketCardNumber(first);
+    int depId = 0;
+    LookupCardHolder(row.CardNumber, row.CardHolder, depId);
+    DecodeEventFlags(first[0], row.MutType, row.MutReason, row.MutDirection);
+    row.MutText = TypeText(row.MutType);
+    if (row.MutReason > 0)
+        row.AlertText = ReasonText(row.MutReason);
+    const bool attendance = node && (node->Option(3) & 0x10);
+    const bool timeAttendance = node && (node->Option(10) & 0x01);
+
+    std::shared_ptr<const TMutationRow> shown =
+        FContext.Mutations ? FContext.Mutations->AddMutationRow(row) : std::make_shared<TMutationRow>(row);
+    if (FContext.Broadcaster && FContext.Profile) {
+        const bool refused = row.MutReason > 0;
+        if (refused ? FContext.Profile->BroadcastNoAccess : FContext.Profile->BroadcastAccess)
+            FContext.Broadcaster->Post({refused ? TViewMessage::RefusedAccess : TViewMessage::GrantedAccess, node,
+                                        shown, 0});
+    }
+    if (!Connected())
+        return true;
+    StoreMutation(row);
+    if (attendance && row.MutType == MutGranted)
+        KeepAttendance(row, *node, depId);
+    if (timeAttendance && row.MutReason == 0)
+        KeepTimeAttendance(row, depId);
+    return true;
+}
+
+bool TAccessEvents::HandleFireMessage(const TZEPPacket& first, const TZEPPacket& second)
+{
+    QDateTime time;
+    if (!EventTime(second, time))
+        return false;
+    if (FContext.Status)
+        FContext.Status->ShowFireMode();
+    TZEPNode* node = nullptr;
+    TMutationRow row = NewRow(first, time, node);
+    row.CardNumber = QStringLiteral("00000000");
+    row.MutType = MutFire;
+    row.MutText = TypeText(MutFire);
+    row.MutDirection = first[1] == 9 ? 0 : 1;
+    if (FContext.Mutations)
+        FContext.Mutations->AddMutationRow(row);
+    StoreMutation(row);
+    return true;
+}
+
+bool TAccessEvents::HandlePayment(const TZEPPacket& first, const TZEPPacket& second)
+{
+    QDateTime time;
+    if (!EventTime(second, time))
+        return false;
+    TZEPNode* node = nullptr;
+    TMutationRow row = NewRow(first, time, node);
+    row.CardNumber = PacketCardNumber(first);
+    int depId = 0;
+    LookupCardHolder(row.CardNumber, row.CardHolder, depId);
+    row.MutType = MutPayment;
+    row.MutText = TypeText(MutPayment);
+    if (FContext.Mutations)
+        FContext.Mutations->AddMutationRow(row);
+    StoreMutation(row);
+    return true;
+}
+
+bool TAccessEvents::HandleDoorContactAlert(const TZEPPacket& first, const TZEPPacket& second)
+{
+    QDateTime time;
+    if (!EventTime(second, time))
+        return false;
+    TZEPNode* node = nullptr;
+    TMutationRow row = NewRow(first, time, node);
+    row.CardNumber = QStringLiteral("00000000");
+    row.MutType = MutDoorContact;
+    row.MutText = TypeText(MutDoorContact);
+    if (FContext.Mutations)
+        FContext.Mutations->AddMutationRow(row);
+    StoreMutation(row);
+    return true;
+}

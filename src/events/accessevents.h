@@ -1,0 +1,47 @@
+#pragma once
+#include "eventcontext.h"
+#include "mutationrow.h"
+
+#include "link/zeppacket.h"
+
+#include <QDateTime>
+
+struct TZEPNode;
+
+// Completes the two-packet messages of the controller: card access events, fire messages,
+// payments and door contact alerts. Each completed message becomes one row of the live list
+// and one stored mutation; access events also keep attendance and time attendance.
+class TAccessEvents {
+public:
+    explicit TAccessEvents(const TEventContext& context) : FContext(context) {}
+
+    // Each returns false when the second packet's event time is not a valid moment: the event
+    // is then dropped before anything is shown or stored.
+    bool HandleAccessEvent(const TZEPPacket& first, const TZEPPacket& second);
+    bool HandleFireMessage(const TZEPPacket& first, const TZEPPacket& second);
+    bool HandlePayment(const TZEPPacket& first, const TZEPPacket& second);
+    bool HandleDoorContactAlert(const TZEPPacket& first, const TZEPPacket& second);
+
+    // Bytes 2-6 of a second packet: hour, minute, day, month, year - 2000 as BCD; seconds 0.
+    static bool EventTime(const TZEPPacket& second, QDateTime& time);
+    // Byte 0 of an access event: type and reason, and the direction from bit 4.
+    static void DecodeEventFlags(uint8_t flags, uint8_t& type, uint8_t& reason, uint8_t& direction);
+    // "yyyy-mm-dd hh:nn:ss", the form every stored moment takes.
+    static QString DateText(const QDateTime& time);
+
+private:
+    TMutationRow NewRow(const TZEPPacket& first, const QDateTime& time, TZEPNode*& node) const;
+    void LookupCardHolder(const QString& card, QString& name, int& depId) const;
+    bool Connected() const;
+    void StoreMutation(const TMutationRow& row) const;
+    void KeepAttendance(const TMutationRow& row, const TZEPNode& node, int depId) const;
+    void KeepTimeAttendance(const TMutationRow& row, int depId) const;
+    QString TypeText(int type) const;
+    QString ReasonText(int reason) const;
+
+    const TEventContext& FContext;
+};
+
+// Card number (bytes 1-4, lowercase) and node number (bytes 5-6, lowercase) of a first packet.
+QString PacketCardNumber(const TZEPPacket& packet);
+QString PacketNodeNumber(const TZEPPacket& packet, int firstByte = 5);

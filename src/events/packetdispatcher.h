@@ -1,0 +1,53 @@
+#pragma once
+#include "accessevents.h"
+#include "eventcontext.h"
+#include "nodereports.h"
+
+#include "link/zeppacket.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// Receives every packet of the controller on the window thread, one at a time, in arrival
+// order: pairs the two-packet messages, hands events to their handlers, answers the time
+// request, keeps what the enrolment views poll, and acknowledges what the controller expects
+// acknowledged — always after the packet was handled, so an event is stored before its ACK.
+class TPacketDispatcher {
+public:
+    explicit TPacketDispatcher(const TEventContext& context);
+
+    void ControllerConnected();
+    void ControllerDisconnected();
+    void DispatchPacket(const TZEPPacket& packet);
+
+    // Events are handled only once the start-up is complete.
+    std::function<bool()> StartupComplete = [] { return true; };
+    // The workstation's clock (tests set their own).
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+
+    // State the enrolment views read and clear.
+    QString LastPresentedCard;
+    uint8_t CardStatusReply = 0;
+
+    const TZEPPacket& FirstPacket() const { return FFirstPacket; }
+    bool TimeRequestArmed() const { return FTimeRequestArmed; }
+    TAccessEvents& AccessEvents() { return FAccessEvents; }
+    TNodeReports& NodeReports() { return FNodeReports; }
+
+    static const TZEPPacket Ack;
+
+private:
+    void Send(const TZEPPacket& packet);
+    void HandleTimeRequest(const TZEPPacket& packet);
+    // Completes the stored first packet with a second one when their pairing bytes match;
+    // false when the event was dropped (no ACK then).
+    bool Complete(const TZEPPacket& second, bool (TAccessEvents::*handler)(const TZEPPacket&, const TZEPPacket&));
+
+    const TEventContext& FContext;
+    TAccessEvents FAccessEvents;
+    TNodeReports FNodeReports;
+    TZEPPacket FFirstPacket;
+    bool FTimeRequestArmed = false;
+};
