@@ -215,8 +215,9 @@ bool CreateSchema(TMyDBConnector& db, QString& error)
         error = QStringLiteral("Could not hash the administrator password");
         return false;
     }
-    // Table definitions first: MySQL ends a transaction at every CREATE.
-    return RunAll(db, SchemaTableStatements() + SchemaIndexStatements(), error)
+    // The embedded engine writes the tables in one transaction; MySQL commits each CREATE on its
+    // own, so the seed rows get a transaction of their own.
+    return RunInTransaction(db, SchemaTableStatements() + SchemaIndexStatements(), error)
         && RunInTransaction(db, SeedStatements(db), error);
 }
 

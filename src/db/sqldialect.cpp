@@ -638,7 +638,7 @@ TSqlTranslation TranslateSql(const QString& sql, TSqlEngine engine)
         out.Error = QStringLiteral("Empty statement");
         return out;
     }
-    const TToken& first = tokens[0];
+    const TToken first = tokens[0]; // a copy: the token list is rebuilt below
     const bool mysql = engine == TSqlEngine::MySQL;
     if (IsWord(first, "CREATE") || IsWord(first, "ALTER")) {
         const int what = NextSolid(tokens, 1);

@@ -171,6 +171,8 @@ bool TMariaDBServer::Launch()
                         // Test data need not survive a power cut.
                         QStringLiteral("--innodb-flush-log-at-trx-commit=2"),
                         QStringLiteral("--innodb-doublewrite=0"),
+                        QStringLiteral("--innodb-file-per-table=0"),
+                        QStringLiteral("--innodb-flush-method=nosync"),
                         QStringLiteral("--innodb-buffer-pool-size=32M")};
     if (ServerAccount().Root)
         args << QStringLiteral("--user=mysql");
