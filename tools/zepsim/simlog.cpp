@@ -1,0 +1,36 @@
+#include "simlog.h"
+
+#include <QDateTime>
+
+#include <cstdio>
+
+TSimLog::TSimLog(const QString& path)
+{
+    if (path.isEmpty()) {
+        if (!FFile.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered))
+            std::fprintf(stderr, "zepsim: cannot write the log to standard error\n");
+    } else {
+        FFile.setFileName(path);
+        if (!FFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            std::fprintf(stderr, "zepsim: cannot open log file %s\n", qPrintable(path));
+    }
+}
+
+void TSimLog::Line(const QString& text)
+{
+    if (!FFile.isOpen())
+        return;
+    const QByteArray line = (QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + text + QLatin1Char('\n')).toUtf8();
+    FFile.write(line);
+    FFile.flush();
+}
+
+void TSimLog::Received(const QString& front, const TZEPPacket& packet)
+{
+    Line(front + QStringLiteral(" in:  ") + packet.ToLogText());
+}
+
+void TSimLog::Sent(const QString& front, const TZEPPacket& packet)
+{
+    Line(front + QStringLiteral(" out: ") + packet.ToLogText());
+}
