@@ -10,7 +10,15 @@
 #include "common/translation.h"
 #include "common/usersettings.h"
 #include "db/mydbconnector.h"
+#include "events/cardholdersync.h"
+#include "events/packetdispatcher.h"
+#include "link/controllerlink.h"
+#include "link/usbcon.h"
+#include "link/zepserver.h"
+#include "ui/operatormessages.h"
+#include "ui/viewmessageevent.h"
 #include "views/admin/frmlogin.h"
+#include "views/monitor/frmmutations.h"
 #include "ui/dialogservice.h"
 #include "ui/toolicons.h"
 #include "ui/windowplacement.h"
@@ -42,6 +50,7 @@ TfrmMain::TfrmMain(TfrmSplash* splash, QWidget* parent)
     SetUpToolBar();
     SetUpStatusBar();
     ConnectMenus();
+    connect(ui->cmdResetFire, &QPushButton::clicked, this, &TfrmMain::cmdResetFireClick);
     StartUp(splash);
 }
 
@@ -123,11 +132,114 @@ bool TfrmMain::SecondStartupStage(TfrmSplash* splash)
     FActionLog->Log(QStringLiteral("SESSION START - %1(%2)").arg(FCurrentUser.SecurityTitle, FCurrentUser.SecUsername));
     SetStatusPanel(0, ActiveProfile()->Name);
     FMaxMutations = ActiveProfile()->MaxMutations;
+    LoadNodeList();
     ApplyRights(RightsValue(FCurrentUser.SecurityRights));
     splashText(TrFormat("Welcome %s", {FCurrentUser.SecurityTitle}));
     FLoginSucceeded = true;
+    StartControllerLink();
     RestoreWindowPlacement(this);
     return true;
+}
+
+void TfrmMain::LoadNodeList()
+{
+    std::unique_ptr<TMyQuery> query;
+    if (FDBConnector && FDBConnector->Query(NodeListQuery(), query)) {
+        for (query->First(); !query->Eof(); query->Next())
+            FNodes.Add(LoadNodeFromRow(*query));
+    } else if (FDataLog) {
+        FDataLog->Log(QStringLiteral("Error: ") + (FDBConnector ? FDBConnector->GetLastError() : QString()));
+    }
+    if (FDBConnector)
+        FDBConnector->FreeQuery(query);
+}
+
+void TfrmMain::StartControllerLink()
+{
+    FOperatorMessages = std::make_unique<TDialogOperatorMessages>(this);
+    FLink = CreateControllerLink(*ActiveProfile(), FDataLog.get());
+    FServer = std::make_unique<TZEPServer>(FLink.get(), FDBConnector.get(), FActionLog.get(), FOperatorMessages.get());
+    FContext.Link = FLink.get();
+    FContext.Server = FServer.get();
+    FContext.DB = FDBConnector.get();
+    FContext.ActionLog = FActionLog.get();
+    FContext.DataLog = FDataLog.get();
+    FContext.Nodes = &FNodes;
+    FContext.Profile = ActiveProfile();
+    FContext.Texts = &FTextTables;
+    FContext.Broadcaster = this;
+    FContext.Status = this;
+    FDispatcher = std::make_unique<TPacketDispatcher>(FContext);
+    FDispatcher->StartupComplete = [this] { return FStartupComplete; };
+    FCardHolderSync = std::make_unique<TCardHolderSync>(FContext, FOperatorMessages.get());
+    FLink->OnConnect = [this] { FDispatcher->ControllerConnected(); };
+    FLink->OnDisconnect = [this] { FDispatcher->ControllerDisconnected(); };
+    FLink->OnPacket = [this](const TZEPPacket& packet) { FDispatcher->DispatchPacket(packet); };
+    FLink->OnError = [this](const QString& text) { ShowWarning(this, text); };
+    SetDeviceStatus(Tr("not connected"));
+    ::StartControllerLink(*FLink);
+
+    FServer->ModelIndex = ActiveProfile()->ZEPConfig;
+    FServer->LoadSettings();
+    FServer->OnStatus = [this] { ServerStatusChanged(); };
+}
+
+void TfrmMain::CompleteStartup(TfrmSplash* splash)
+{
+    if (splash)
+        splash->SetProgressText(Tr("Loading mutations..."));
+    FMutations = new TfrmMutations(&FNodes, &FTextTables, FMaxMutations);
+    QMdiSubWindow* window = AddChildView(FMutations);
+    FMutations->AttachTo(window);
+    FMutations->LoadInitial(FDBConnector.get(), splash ? splash->ProgressBar() : nullptr);
+    FContext.Mutations = FMutations;
+    FStartupComplete = true;
+    if (FServer)
+        FServer->PingNodes();
+}
+
+void TfrmMain::SetDeviceStatus(const QString& text)
+{
+    SetStatusPanel(2, text);
+}
+
+void TfrmMain::ShowFireMode()
+{
+    QPalette palette = ui->pnlMessages->palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 0));
+    ui->pnlMessages->setPalette(palette);
+    ui->pnlMessages->setProperty("zepColour", QStringLiteral("red"));
+    ui->lblMessages->setText(Tr("System is in fire-mode!"));
+    ui->pnlMessages->show();
+    ui->cmdResetFire->show();
+}
+
+void TfrmMain::ServerStatusChanged()
+{
+    ui->cmdResetFire->hide();
+    if (ui->pnlMessages->property("zepColour").toString() != QLatin1String("yellow"))
+        ui->pnlMessages->hide();
+    if (FServer->FireMode())
+        ShowFireMode();
+    TZEPProfile* profile = ActiveProfile();
+    if (profile && FServer->ModelIndex != profile->ZEPConfig) {
+        FServer->LoadSettings();
+        profile->ZEPConfig = FServer->ModelIndex;
+        profile->SaveProfile(profile->FilePath, FActionLog.get());
+    }
+}
+
+void TfrmMain::cmdResetFireClick()
+{
+    if (AskYesNo(this, Tr("Fire reset") + QStringLiteral("?")) && FServer)
+        FServer->FireReset();
+}
+
+void TfrmMain::Post(const TViewMessageData& message)
+{
+    for (QMdiSubWindow* sub : ChildViews())
+        if (QWidget* view = sub->widget())
+            QCoreApplication::postEvent(view, new TViewMessageEvent(message));
 }
 
 TZEPProfile* TfrmMain::ActiveProfile()
@@ -174,9 +286,16 @@ TfrmMain::~TfrmMain()
     // 1. Placement of the frame.
     SaveWindowPlacement(this);
     // 2. Every child window.
+    if (FMutations)
+        FMutations->SaveLayout();
     ui->MDIArea->closeAllSubWindows();
     for (QMdiSubWindow* sub : ui->MDIArea->subWindowList())
         delete sub;
+    // 3. The controller link goes first: nothing may arrive for views or a database that are gone.
+    FContext.Mutations = nullptr;
+    FDispatcher.reset();
+    FLink.reset();
+    FServer.reset();
     // 4-5. The database, the profiles.
     if (FDBConnector) {
         FDBConnector->OnDisconnect = nullptr; // the status bar goes with the window

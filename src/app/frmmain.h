@@ -2,6 +2,9 @@
 #include "common/publictypes.h"
 #include "common/texttables.h"
 #include "common/zepprofile.h"
+#include "events/eventcontext.h"
+#include "events/eventinterfaces.h"
+#include "link/zepnode.h"
 #include "common/zepactionlog.h"
 #include "common/zepdatalog.h"
 
@@ -20,10 +23,16 @@ class QLabel;
 class QMdiArea;
 class TfrmSplash;
 class TMyDBConnector;
+class TPacketDispatcher;
+class TZEPConnector;
+class TZEPServer;
+class TfrmMutations;
+class TOperatorMessages;
+class TCardHolderSync;
 
 // The workstation's frame: every view is a child window inside it. It owns the program-wide
 // objects from the start-up sequence to shutdown.
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public TStatusDisplay, public TBroadcaster {
     Q_OBJECT
 public:
     // Runs the start-up sequence; the splash (may be null) shows its progress.
@@ -41,8 +50,22 @@ public:
     TMyDBConnector* DBConnector() { return FDBConnector.get(); }
     const TSecurityUser& CurrentUser() const { return FCurrentUser; }
     int MaxMutations() const { return FMaxMutations; }
+    TNodeList& NodeList() { return FNodes; }
+    TZEPConnector* Link() { return FLink.get(); }
+    TZEPServer* ZEPServer() { return FServer.get(); }
+    TPacketDispatcher* Dispatcher() { return FDispatcher.get(); }
+    TCardHolderSync* CardHolderSync() { return FCardHolderSync.get(); }
+    TfrmMutations* Mutations() { return FMutations; }
+
+    // The last start-up steps once the login succeeded: the live list (loaded with the splash's
+    // progress bar), then the event path is opened and the nodes are pinged.
+    void CompleteStartup(TfrmSplash* splash);
+
+    // Event path displays.
+    void SetDeviceStatus(const QString& text) override;
+    void ShowFireMode() override;
+    void Post(const TViewMessageData& message) override;
     bool StartupComplete() const { return FStartupComplete; }
-    void SetStartupComplete() { FStartupComplete = true; }
 
     // Status bar: panel 0 "Profile: %s", 1 "DB: %s", 2 "Device: %s".
     void SetStatusPanel(int panel, const QString& value);
@@ -81,6 +104,10 @@ private:
     bool SecondStartupStage(TfrmSplash* splash);
     void ApplyRights(unsigned rights);
     void FillMapsMenu();
+    void LoadNodeList();
+    void StartControllerLink();
+    void ServerStatusChanged();
+    void cmdResetFireClick();
     void SetUpToolBar();
     void SetUpStatusBar();
     void ConnectMenus();
@@ -101,6 +128,14 @@ private:
     std::unique_ptr<TMyDBConnector> FDBConnector;
     TSecurityUser FCurrentUser;
     int FMaxMutations = 300;
+    TNodeList FNodes;
+    std::unique_ptr<TOperatorMessages> FOperatorMessages;
+    TEventContext FContext;
+    std::unique_ptr<TZEPConnector> FLink;
+    std::unique_ptr<TZEPServer> FServer;
+    std::unique_ptr<TPacketDispatcher> FDispatcher;
+    std::unique_ptr<TCardHolderSync> FCardHolderSync;
+    TfrmMutations* FMutations = nullptr;
     QLabel* FPanels[3] = {};
     QString FPanelValues[3];
     bool FPanelSet[3] = {};

@@ -74,9 +74,9 @@ int main(int argc, char** argv)
     int result = 0;
     if (frmMain->LoginSucceeded() && !terminating) {
         frmMain->setEnabled(false);
+        frmMain->CompleteStartup(splash.get());
         splash.reset();
         frmMain->setEnabled(true);
-        frmMain->SetStartupComplete();
         frmMain->show();
         if (qEnvironmentVariableIsSet("ZEPCENTRAL_QUIT_AFTER_START"))
             QTimer::singleShot(0, frmMain.get(), &QWidget::close);

@@ -1,0 +1,8 @@
+#include "operatormessages.h"
+
+#include "dialogservice.h"
+
+void TDialogOperatorMessages::ShowError(const QString& text)
+{
+    ::ShowError(FParent, text);
+}

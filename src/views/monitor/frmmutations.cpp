@@ -1,0 +1,198 @@
+#include "frmmutations.h"
+#include "ui_frmmutations.h"
+
+#include "common/texttables.h"
+#include "common/translation.h"
+#include "db/mydbconnector.h"
+#include "link/zepnode.h"
+#include "ui/windowplacement.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProgressBar>
+
+namespace {
+const QString FormName = QStringLiteral("frmMutations");
+const QString ListName = QStringLiteral("mutations");
+} // namespace
+
+TfrmMutations::TfrmMutations(TNodeList* nodes, const TTextTables* texts, int maxMutations, QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TfrmMutations>())
+    , FModel(new TMutationListModel(this))
+    , FNodes(nodes)
+    , FTexts(texts)
+    , FMaxMutations(maxMutations)
+    , FPopup(new QMenu(this))
+{
+    ui->setupUi(this);
+    QFont header = ui->lblHeader->font();
+    header.setBold(true);
+    header.setPointSize(header.pointSize() + 3);
+    ui->lblHeader->setFont(header);
+    ui->VSTMutations->setModel(FModel);
+    ui->VSTMutations->header()->setSectionsMovable(true);
+    const int widths[] = {150, 180, 200, 140, 160};
+    for (int c = 0; c < TMutationListModel::ColumnCount; ++c) {
+        ui->VSTMutations->header()->resizeSection(c, widths[c]);
+        RestoreColumnWidth(FormName, ListName, ui->VSTMutations->header(), c);
+    }
+    FPopup->addAction(ui->mnuMutProperties);
+    FPopup->addAction(ui->mnuNode);
+    FPopup->setDefaultAction(ui->mnuMutProperties);
+    connect(ui->VSTMutations, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = ui->VSTMutations->indexAt(at);
+        if (index.isValid())
+            ui->VSTMutations->setCurrentIndex(index);
+        UpdatePopupMenu();
+        FPopup->popup(ui->VSTMutations->viewport()->mapToGlobal(at));
+    });
+    connect(ui->mnuMutProperties, &QAction::triggered, this, &TfrmMutations::RowDoubleClicked);
+    connect(ui->VSTMutations, &QAbstractItemView::doubleClicked, this, &TfrmMutations::RowDoubleClicked);
+    connect(ui->mnuNode, &QAction::triggered, this, [this] {
+        const TMutationRow* row = SelectedRow();
+        if (row && OpenNode)
+            OpenNode(row->NodeNr);
+    });
+    connect(ui->chkAutoScroll, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            ScrollToLast();
+    });
+    connect(ui->cmdManageMutations, &QPushButton::clicked, this, [this] {
+        if (ManageMutations)
+            ManageMutations();
+    });
+}
+
+TfrmMutations::~TfrmMutations() = default;
+
+void TfrmMutations::SaveLayout()
+{
+    for (int c = 0; c < TMutationListModel::ColumnCount; ++c)
+        SaveColumnWidth(FormName, ListName, ui->VSTMutations->header(), c);
+    if (FWindow)
+        SaveWindowPlacement(FWindow, FormName);
+}
+
+void TfrmMutations::AttachTo(QMdiSubWindow* window)
+{
+    FWindow = window;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->installEventFilter(this);
+    RestoreWindowPlacement(window, FormName);
+}
+
+bool TfrmMutations::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FWindow && event->type() == QEvent::Close) {
+        event->ignore();
+        FWindow->showMinimized();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString TfrmMutations::NodeText(const QString& nodeNr) const
+{
+    const TZEPNode* node = FNodes ? FindNode(*FNodes, nodeNr) : nullptr;
+    return node ? node->NodeName : QStringLiteral("Node ") + nodeNr;
+}
+
+void TfrmMutations::ScrollToLast()
+{
+    const int last = FModel->rowCount() - 1;
+    if (last >= 0)
+        ui->VSTMutations->scrollTo(FModel->index(last, 0), QAbstractItemView::PositionAtCenter);
+}
+
+std::shared_ptr<const TMutationRow> TfrmMutations::AddMutationRow(const TMutationRow& row)
+{
+    auto shown = FModel->Append(row, FMaxMutations);
+    if (ui->chkAutoScroll->isChecked())
+        ScrollToLast();
+    return shown;
+}
+
+void TfrmMutations::LoadInitial(TMyDBConnector* db, QProgressBar* progress)
+{
+    QCoreApplication::processEvents();
+    if (!db || !db->IsConnected())
+        return;
+    const QString n = QString::number(FMaxMutations);
+    const QString sql =
+        db->GetDBType() == QLatin1String("mysql")
+            ? QStringLiteral("SELECT CardNumber, MutDate, MutType, MutDirection, MutReason, NodeNr FROM Mutations "
+                             "ORDER BY MutDate DESC LIMIT ") + n
+            : QStringLiteral("SELECT TOP ") + n +
+                  QStringLiteral(" CardNumber, MutDate, MutType, MutDirection, MutReason, NodeNr FROM Mutations "
+                                 "ORDER BY MutDate DESC");
+    std::unique_ptr<TMyQuery> query;
+    if (db->Query(sql, query) && query->RecordCount() > 0) {
+        if (progress) {
+            progress->setRange(1, query->RecordCount());
+            progress->setValue(1);
+        }
+        int i = 1;
+        for (query->Last(); query->RecNo() >= 0; query->Prior(), ++i) {
+            TMutationRow row;
+            row.CardNumber = query->FieldAsString(QStringLiteral("CardNumber")).left(8);
+            row.MutDate = query->FieldAsDateTime(QStringLiteral("MutDate"));
+            row.MutType = uint8_t(query->FieldAsInteger(QStringLiteral("MutType")));
+            row.MutDirection = uint8_t(query->FieldAsInteger(QStringLiteral("MutDirection")));
+            row.MutReason = uint8_t(query->FieldAsInteger(QStringLiteral("MutReason")));
+            if (FTexts && row.MutType >= 1 && row.MutType <= FTexts->MutationTypeTexts.size())
+                row.MutText = FTexts->MutationTypeTexts.at(row.MutType - 1);
+            if (FTexts && row.MutReason >= 1 && row.MutReason <= FTexts->MutationReasonTexts.size())
+                row.AlertText = FTexts->MutationReasonTexts.at(row.MutReason - 1);
+            row.NodeNr = query->FieldAsString(QStringLiteral("NodeNr")).left(4);
+            row.NodeText = NodeText(row.NodeNr);
+            std::unique_ptr<TMyQuery> name;
+            if (db->Query(QStringLiteral("SELECT CardHolder FROM CardHolders WHERE CardNumber = %1").arg(db->Quote(row.CardNumber)),
+                          name) &&
+                name->RecordCount() > 0)
+                row.CardHolder = TMyQuery::ToText(name->Field(0));
+            db->FreeQuery(name);
+            AddMutationRow(row);
+            if (progress)
+                progress->setValue(i);
+            QCoreApplication::processEvents();
+        }
+    }
+    db->FreeQuery(query);
+}
+
+const TMutationRow* TfrmMutations::SelectedRow() const
+{
+    const QModelIndexList rows = ui->VSTMutations->selectionModel()->selectedRows();
+    if (rows.size() != 1)
+        return nullptr;
+    return FModel->Row(rows.first().row());
+}
+
+void TfrmMutations::UpdatePopupMenu()
+{
+    ui->mnuMutProperties->setText(QStringLiteral("--"));
+    ui->mnuMutProperties->setEnabled(false);
+    ui->mnuNode->setEnabled(false);
+    const TMutationRow* row = SelectedRow();
+    if (!row)
+        return;
+    if (!row->CardNumber.isEmpty() && row->CardNumber != QLatin1String("00000000")) {
+        ui->mnuMutProperties->setText(
+            TrFormat("Properties of %s", {row->CardHolder.isEmpty() ? row->CardNumber : row->CardHolder}));
+        ui->mnuMutProperties->setEnabled(true);
+    }
+    ui->mnuNode->setEnabled(row->NodeNr.size() == 4);
+}
+
+void TfrmMutations::RowDoubleClicked()
+{
+    const TMutationRow* row = SelectedRow();
+    if (!row || row->CardNumber.size() != 8 || row->CardNumber == QLatin1String("00000000"))
+        return;
+    if (OpenCardHolder)
+        OpenCardHolder(row->CardNumber);
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include "mutationlistmodel.h"
+
+#include "events/eventinterfaces.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TfrmMutations;
+}
+class QMdiSubWindow;
+class QMenu;
+class QProgressBar;
+class TMyDBConnector;
+class TNodeList;
+struct TTextTables;
+
+// The live mutation list: every event of the controller as it arrives, newest at the bottom,
+// at most MaxMutations rows. It exists once for the whole run; closing it minimises it.
+class TfrmMutations : public QWidget, public TMutationSink {
+    Q_OBJECT
+public:
+    TfrmMutations(TNodeList* nodes, const TTextTables* texts, int maxMutations, QWidget* parent = nullptr);
+    ~TfrmMutations() override;
+
+    // Fills the list with the newest stored mutations, oldest first; progress (may be null)
+    // follows the rows.
+    void LoadInitial(TMyDBConnector* db, QProgressBar* progress);
+    // Keeps the frame's child window from closing: it is minimised instead.
+    void AttachTo(QMdiSubWindow* window);
+
+    std::shared_ptr<const TMutationRow> AddMutationRow(const TMutationRow& row) override;
+    TMutationListModel* Model() const { return FModel; }
+    int MaxMutations() const { return FMaxMutations; }
+
+    // Wired by the frame once the views exist.
+    std::function<void(const QString&)> OpenCardHolder;
+    std::function<void(const QString&)> OpenNode;
+    std::function<void()> ManageMutations;
+
+    // Window state and column widths into the per-user store (at shutdown).
+    void SaveLayout();
+    // The popup menu as it would open for the current selection (tests read it).
+    void UpdatePopupMenu();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const TMutationRow* SelectedRow() const;
+    void ScrollToLast();
+    void RowDoubleClicked();
+    QString NodeText(const QString& nodeNr) const;
+
+    std::unique_ptr<Ui::TfrmMutations> ui;
+    TMutationListModel* FModel;
+    TNodeList* FNodes;
+    const TTextTables* FTexts;
+    int FMaxMutations;
+    QMenu* FPopup;
+    QMdiSubWindow* FWindow = nullptr;
+};

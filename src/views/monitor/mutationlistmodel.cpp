@@ -1,0 +1,113 @@
+#include "mutationlistmodel.h"
+
+#include "common/mylogger.h"
+#include "common/translation.h"
+
+#include <QBrush>
+#include <QColor>
+
+TMutationListModel::TMutationListModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+int TMutationListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(FRows.size());
+}
+
+int TMutationListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString TMutationListModel::TimeText(const QDateTime& moment)
+{
+    return TMyLogger::FormatTimestamp(moment);
+}
+
+QString TMutationListModel::CardHolderText(const TMutationRow& row)
+{
+    if (row.MutType == MutFire || row.MutType == MutDoorContact)
+        return QString();
+    return row.CardHolder.isEmpty() ? row.CardNumber : row.CardHolder;
+}
+
+QString TMutationListModel::MutationText(const TMutationRow& row)
+{
+    if (row.MutType >= MutNoAccess && row.MutType <= MutLocal && !row.CardNumber.isEmpty())
+        return row.MutText + QStringLiteral(" (") + (row.MutDirection == 1 ? Tr("In") : Tr("Out")) + QLatin1Char(')');
+    return row.MutText;
+}
+
+QVariant TMutationListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(FRows.size()))
+        return QVariant();
+    const TMutationRow& row = *FRows[size_t(index.row())];
+    const bool fire = row.MutType == MutFire;
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case ColTime: return TimeText(row.MutDate);
+        case ColCardHolder: return CardHolderText(row);
+        case ColMutation: return MutationText(row);
+        case ColNode: return row.NodeText;
+        case ColAlert: return row.AlertText;
+        }
+        break;
+    case Qt::BackgroundRole:
+        if (index.column() == ColTime)
+            return QBrush(QColor(192, 192, 192));
+        if (fire)
+            return QBrush(row.MutDirection != 0 ? QColor(255, 0, 0) : QColor(0, 128, 0));
+        break;
+    case Qt::ForegroundRole:
+        if (fire && index.column() != ColTime)
+            return QBrush(Qt::white);
+        break;
+    }
+    return QVariant();
+}
+
+QVariant TMutationListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QVariant();
+    switch (section) {
+    case ColTime: return Tr("Time");
+    case ColCardHolder: return Tr("Cardholder");
+    case ColMutation: return Tr("Mutation");
+    case ColNode: return Tr("Node");
+    case ColAlert: return Tr("Alert");
+    }
+    return QVariant();
+}
+
+std::shared_ptr<const TMutationRow> TMutationListModel::Append(const TMutationRow& row, int maxRows)
+{
+    if (maxRows > 0 && int(FRows.size()) >= maxRows) {
+        const int drop = int(FRows.size()) - maxRows + 1;
+        beginRemoveRows(QModelIndex(), 0, drop - 1);
+        FRows.erase(FRows.begin(), FRows.begin() + drop);
+        endRemoveRows();
+    }
+    auto shared = std::make_shared<const TMutationRow>(row);
+    const int at = int(FRows.size());
+    beginInsertRows(QModelIndex(), at, at);
+    FRows.push_back(shared);
+    endInsertRows();
+    return shared;
+}
+
+void TMutationListModel::Clear()
+{
+    beginResetModel();
+    FRows.clear();
+    endResetModel();
+}
+
+const TMutationRow* TMutationListModel::Row(int index) const
+{
+    return index >= 0 && index < int(FRows.size()) ? FRows[size_t(index)].get() : nullptr;
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include "events/mutationrow.h"
+
+#include <QAbstractTableModel>
+
+#include <deque>
+#include <memory>
+
+// Rows of a mutation list behind a tree view: Time, Cardholder, Mutation, Node, Alert.
+// Fire rows are red (in) or green (out) with white text; the time column is silver.
+class TMutationListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum TColumn { ColTime, ColCardHolder, ColMutation, ColNode, ColAlert, ColumnCount };
+
+    explicit TMutationListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Appends a row, first dropping the oldest ones beyond maxRows - 1 (maxRows <= 0: no limit).
+    std::shared_ptr<const TMutationRow> Append(const TMutationRow& row, int maxRows);
+    void Clear();
+    const TMutationRow* Row(int index) const;
+
+    // The texts of the columns, shared by every mutation list.
+    static QString TimeText(const QDateTime& moment);
+    static QString CardHolderText(const TMutationRow& row);
+    static QString MutationText(const TMutationRow& row);
+
+private:
+    std::deque<std::shared_ptr<const TMutationRow>> FRows;
+};
