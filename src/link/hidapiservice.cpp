@@ -2,6 +2,7 @@
 
 #include "common/zepdatalog.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <hidapi/hidapi.h>
@@ -9,6 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,50 +21,6 @@ QString FromWide(const wchar_t* text)
 {
     return text ? QString::fromWCharArray(text) : QString();
 }
-
-class THidapiDevice : public THidDevice {
-public:
-    THidapiDevice(const THidDeviceInfo& info, hid_device* handle)
-        : THidDevice(info)
-        , FHandle(handle)
-    {
-    }
-    ~THidapiDevice() override
-    {
-        StopReading();
-        hid_close(FHandle);
-    }
-
-    bool Write(const QByteArray& report, int& errorCode) override
-    {
-        errno = 0;
-        const int written = hid_write(FHandle, reinterpret_cast<const unsigned char*>(report.constData()),
-                                      size_t(report.size()));
-        if (written == report.size())
-            return true;
-        errorCode = errno ? errno : EIO;
-        return false;
-    }
-
-protected:
-    TReadResult ReadReport(QByteArray& report, int& errorCode) override
-    {
-        unsigned char buffer[65];
-        errno = 0;
-        const int n = hid_read_timeout(FHandle, buffer, sizeof buffer, 100);
-        if (n == 0)
-            return TReadResult::Nothing;
-        if (n < 0) {
-            errorCode = errno ? errno : EIO;
-            return TReadResult::Error;
-        }
-        report = QByteArray(1, '\0') + QByteArray(reinterpret_cast<const char*>(buffer), n);
-        return TReadResult::Report;
-    }
-
-private:
-    hid_device* FHandle;
-};
 
 } // namespace
 
@@ -128,14 +89,83 @@ QList<THidDeviceInfo> HidapiService::Enumerate()
 
 std::unique_ptr<THidDevice> HidapiService::Open(const THidDeviceInfo& info, int& errorCode)
 {
-    errno = 0;
-    hid_device* handle = hid_open_path(info.Path.toLocal8Bit().constData());
-    if (!handle) {
-        errorCode = errno ? errno : ENODEV;
+    const int fd = ::open(QFile::encodeName(info.Path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        errorCode = errno;
         return nullptr;
     }
     errorCode = 0;
-    return std::make_unique<THidapiDevice>(info, handle);
+    return std::make_unique<THidrawDevice>(info, fd);
+}
+
+// ---- THidrawDevice ----------------------------------------------------------------
+
+THidrawDevice::THidrawDevice(const THidDeviceInfo& info, int fd)
+    : THidDevice(info)
+    , FFd(fd)
+    , FWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+THidrawDevice::~THidrawDevice()
+{
+    StopReading();
+    ::close(FFd);
+    if (FWake >= 0)
+        ::close(FWake);
+}
+
+bool THidrawDevice::Write(const QByteArray& report, int& errorCode)
+{
+    for (;;) {
+        const ssize_t n = ::write(FFd, report.constData(), size_t(report.size()));
+        if (n == report.size())
+            return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        errorCode = n < 0 ? errno : EIO;
+        return false;
+    }
+}
+
+THidDevice::TReadResult THidrawDevice::ReadReport(QByteArray& report, int& errorCode)
+{
+    pollfd fds[2] = {{FFd, POLLIN, 0}, {FWake, POLLIN, 0}};
+    const int ready = ::poll(fds, FWake >= 0 ? 2 : 1, 100);
+    if (ready < 0) {
+        if (errno == EINTR)
+            return TReadResult::Nothing;
+        errorCode = errno;
+        return TReadResult::Error;
+    }
+    if (ready == 0)
+        return TReadResult::Nothing;
+    if (FWake >= 0 && fds[1].revents) {
+        uint64_t count;
+        if (::read(FWake, &count, sizeof count) < 0) {
+            // already drained
+        }
+        return TReadResult::Nothing;
+    }
+    char buffer[65];
+    const ssize_t n = ::read(FFd, buffer, sizeof buffer);
+    if (n > 0) {
+        // hidraw hands unnumbered reports over without their report ID.
+        report = QByteArray(1, '\0') + QByteArray(buffer, int(n));
+        return TReadResult::Report;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return TReadResult::Nothing;
+    errorCode = n < 0 ? errno : ENODEV; // end of file: the device has gone
+    return TReadResult::Error;
+}
+
+void THidrawDevice::InterruptRead()
+{
+    const uint64_t one = 1;
+    if (FWake >= 0 && ::write(FWake, &one, sizeof one) < 0) {
+        // the reader also returns within its poll interval
+    }
 }
 
 void HidapiService::UdevEvent()

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -199,6 +200,42 @@ TEST(HidBackendsTest, HidrawEnumerationRunsAndSaysWhatItFound)
     RunEvents(50);
     EXPECT_EQ(con.CurrentDevice(), nullptr);
     EXPECT_FALSE(con.SendPacket({0x6C}));
+}
+
+TEST(HidBackendsTest, HidrawNodeReadsReportsAndNoticesTheDeviceGoing)
+{
+    // A packet socket keeps report boundaries the way a hidraw node does.
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+    THidrawDevice device({"/dev/hidraw9", 0, 2, 0, "ZEP500", "Larkspur Electronica"}, ends[0]);
+    QObject receiver;
+    QList<QByteArray> reports;
+    QList<int> errors;
+    device.StartReading(&receiver, [&](const QByteArray& r) { reports << r; }, [&](int code) { errors << code; });
+
+    const QByteArray packet = TZEPPacket{0x6C, 0x05, 0x00, 0x02, 0x05}.ToByteArray();
+    ASSERT_EQ(::write(ends[1], packet.constData(), 8), 8);
+    ASSERT_EQ(::write(ends[1], "\x06", 1), 1);
+    ASSERT_TRUE(WaitUntil([&] { return reports.size() == 2; }));
+    EXPECT_EQ(reports[0], QByteArray(1, '\0') + packet); // report ID 0 put in front
+    EXPECT_EQ(reports[1], QByteArray("\x00\x06", 2));
+
+    int code = 0;
+    ASSERT_TRUE(device.Write(QByteArray(1, '\0') + packet, code));
+    char written[16];
+    EXPECT_EQ(::read(ends[1], written, sizeof written), 9);
+
+    ::close(ends[1]); // the device goes away: one error, however often reading fails
+    ASSERT_TRUE(WaitUntil([&] { return !errors.isEmpty(); }));
+    RunEvents(250);
+    EXPECT_EQ(errors, QList<int>{ENODEV});
+    EXPECT_FALSE(device.Write(QByteArray(9, '\0'), code));
+    EXPECT_EQ(code, EPIPE);
+
+    QElapsedTimer stopping; // releasing does not wait for a read timeout
+    stopping.start();
+    device.StopReading();
+    EXPECT_LT(stopping.elapsed(), 90);
 }
 
 } // namespace
