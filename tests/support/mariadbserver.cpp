@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,9 +118,13 @@ TMariaDBServer::TMariaDBServer()
         return;
     }
     FDir = QString::fromLocal8Bit(pattern);
+    // Temporary files of its own: servers of tests running side by side must not share /tmp names.
+    const QByteArray tmp = pattern + "/tmp";
     const TAccount account = ServerAccount();
-    if (account.Root && chown(pattern.constData(), account.Uid, account.Gid) != 0) {
-        FError = QStringLiteral("cannot hand the temporary folder to user mysql");
+    if (mkdir(tmp.constData(), 0700) != 0
+        || (account.Root && (chown(pattern.constData(), account.Uid, account.Gid) != 0
+                             || chown(tmp.constData(), account.Uid, account.Gid) != 0))) {
+        FError = QStringLiteral("cannot prepare the temporary folder for the server");
         return;
     }
     FPort = FreePort();
@@ -144,6 +149,7 @@ bool TMariaDBServer::Install()
 {
     QStringList args = {QStringLiteral("mariadb-install-db"), QStringLiteral("--no-defaults"),
                         QStringLiteral("--datadir=") + FDir + QStringLiteral("/data"),
+                        QStringLiteral("--tmpdir=") + FDir + QStringLiteral("/tmp"),
                         QStringLiteral("--auth-root-authentication-method=normal"), QStringLiteral("--skip-test-db")};
     if (ServerAccount().Root)
         args << QStringLiteral("--user=mysql");
@@ -159,6 +165,7 @@ bool TMariaDBServer::Launch()
     QStringList args = {QStringLiteral("mariadbd"),
                         QStringLiteral("--no-defaults"),
                         QStringLiteral("--datadir=") + FDir + QStringLiteral("/data"),
+                        QStringLiteral("--tmpdir=") + FDir + QStringLiteral("/tmp"),
                         QStringLiteral("--socket=") + Socket(),
                         QStringLiteral("--port=%1").arg(FPort),
                         QStringLiteral("--bind-address=127.0.0.1"),
