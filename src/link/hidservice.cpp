@@ -5,13 +5,13 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtGlobal>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <exception>
 
 // ---- THidDevice ------------------------------------------------------------
 
@@ -75,19 +75,17 @@ void THidDevice::Deliver(const std::shared_ptr<TReader>& reader, std::function<v
     QMetaObject::invokeMethod(
         receiver,
         [reader, ticket, call = std::move(call)] {
-            if (!reader->Stop) {
-                try {
-                    call();
-                } catch (const std::exception& e) {
-                    // Nothing above the event loop could handle it; keep reading.
-                    qWarning("HID report handler failed: %s", e.what());
+            // The reading thread goes on also when a handler fails (a log that cannot be
+            // written); the failure itself goes on to the program's general error handler.
+            const auto handled = qScopeGuard([&] {
+                {
+                    std::lock_guard lock(reader->Mutex);
+                    reader->Handled = ticket;
                 }
-            }
-            {
-                std::lock_guard lock(reader->Mutex);
-                reader->Handled = ticket;
-            }
-            reader->Changed.notify_all();
+                reader->Changed.notify_all();
+            });
+            if (!reader->Stop)
+                call();
         },
         Qt::QueuedConnection);
     std::unique_lock lock(reader->Mutex);
