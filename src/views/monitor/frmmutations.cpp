@@ -82,6 +82,7 @@ void TfrmMutations::AttachTo(QMdiSubWindow* window)
     FWindow = window;
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->installEventFilter(this);
+    window->resize(860, 440);
     RestoreWindowPlacement(window, FormName);
 }
 
