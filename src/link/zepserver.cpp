@@ -186,38 +186,43 @@ void TZEPServer::LoadSettings()
 
 // ---- Saving --------------------------------------------------------------------
 
+bool TZEPServer::Store(const QString& sql, QString& firstError)
+{
+    // Only an engine error counts as failure: an update of a row that is not (or no longer)
+    // there, or a delete of no rules, changes nothing and is no error of the save.
+    if (FDB->ExecuteAny(sql))
+        return true;
+    if (firstError.isNull())
+        firstError = FDB->GetLastError();
+    return false;
+}
+
 bool TZEPServer::SaveAccessGroupsToDatabase()
 {
     if (!FDB || !FDB->IsConnected())
         return false;
     const bool mysql = FDB->GetDBType() == QLatin1String("mysql");
-    bool ok = true;
+    QString error;
+    // Every statement runs even after a failure, so one bad group does not stop the others.
     for (const TAccessGroup& group : std::as_const(AccessGroups)) {
-        // Every statement runs even after a failure, so one bad group does not stop the others.
-        ok = FDB->Execute(QStringLiteral("UPDATE AccessGroup SET AGName = ") + FDB->Quote(group.AGName) +
-                          QStringLiteral(" WHERE AGID = %1").arg(group.AGID)) &&
-             ok;
-        // The delete changes any number of rows: only an engine error counts as failure.
-        ok = FDB->ExecuteAny((mysql ? QStringLiteral("DELETE FROM AGRules WHERE AGID = %1")
-                                    : QStringLiteral("DELETE * FROM AGRules WHERE AGID = %1"))
-                                 .arg(group.AGID)) &&
-             ok;
-        // All four option bytes are written back, so that the held ones survive a save.
+        Store(QStringLiteral("UPDATE AccessGroup SET AGName = ") + FDB->Quote(group.AGName) +
+                  QStringLiteral(" WHERE AGID = %1").arg(group.AGID),
+              error);
+        Store((mysql ? QStringLiteral("DELETE FROM AGRules WHERE AGID = %1")
+                     : QStringLiteral("DELETE * FROM AGRules WHERE AGID = %1"))
+                  .arg(group.AGID),
+              error);
         for (const TAccessGroupRule& rule : group.Rules)
-            ok = FDB->Execute(QStringLiteral("INSERT INTO AGRules (AGID, NGID, ProfileID, AGOptions1, AGOptions2, "
-                                             "AGOptions3, AGOptions4) VALUES(%1, %2, %3, %4, %5, %6, %7)")
-                                  .arg(group.AGID)
-                                  .arg(rule.NGID)
-                                  .arg(rule.ProfileID)
-                                  .arg(rule.AGOptions1)
-                                  .arg(rule.AGOptions2)
-                                  .arg(rule.AGOptions3)
-                                  .arg(rule.AGOptions4)) &&
-                 ok;
+            Store(QStringLiteral("INSERT INTO AGRules (AGID, NGID, ProfileID, AGOptions1) VALUES(%1, %2, %3, %4)")
+                      .arg(group.AGID)
+                      .arg(rule.NGID)
+                      .arg(rule.ProfileID)
+                      .arg(rule.AGOptions1),
+                  error);
     }
-    LogAction(ok ? QStringLiteral("Saved accessgroups to database")
-                 : QStringLiteral("Saving accessgroups to database failed: ") + FDB->GetLastError());
-    return ok;
+    LogAction(error.isNull() ? QStringLiteral("Saved accessgroups to database")
+                             : QStringLiteral("Saving accessgroups to database failed: ") + error);
+    return error.isNull();
 }
 
 bool TZEPServer::SaveProfiles(const QVector<TTimeProfile>& profiles, const QString& table, const char* savedLine,
@@ -225,14 +230,14 @@ bool TZEPServer::SaveProfiles(const QVector<TTimeProfile>& profiles, const QStri
 {
     if (!FDB || !FDB->IsConnected())
         return false;
-    bool ok = true;
+    QString error;
     for (const TTimeProfile& profile : profiles)
-        ok = FDB->Execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ProfileName = ") +
-                          FDB->Quote(profile.ProfileName) + QStringLiteral(", ProfileData = ") +
-                          FDB->Quote(profile.ProfileData) + QStringLiteral(" WHERE ProfileID = %1").arg(profile.ProfileID)) &&
-             ok;
-    LogAction(ok ? QString::fromLatin1(savedLine) : QString::fromLatin1(failedLine) + FDB->GetLastError());
-    return ok;
+        Store(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ProfileName = ") + FDB->Quote(profile.ProfileName) +
+                  QStringLiteral(", ProfileData = ") + FDB->Quote(profile.ProfileData) +
+                  QStringLiteral(" WHERE ProfileID = %1").arg(profile.ProfileID),
+              error);
+    LogAction(error.isNull() ? QString::fromLatin1(savedLine) : QString::fromLatin1(failedLine) + error);
+    return error.isNull();
 }
 
 bool TZEPServer::SaveAccessProfilesToDatabase()

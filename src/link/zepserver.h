@@ -67,8 +67,8 @@ public:
     // Reads the four policy tables from the database, within the limits of the model.
     void LoadSettings();
 
-    // The saves return false when a statement failed (the connector keeps its message) or
-    // when there is no database connection.
+    // The saves return false when the engine refused a statement (the action log then names
+    // the error instead of claiming success) or when there is no database connection.
     bool SaveAccessGroupsToDatabase();
     bool SaveAccessProfilesToDatabase();
     bool SaveOpenProfilesToDatabase();
@@ -94,6 +94,7 @@ private:
     void Send(const TZEPPacket& packet);
     void LogAction(const QString& line);
     void Command(const TZEPPacket& packet, const char* logLine);
+    bool Store(const QString& sql, QString& firstError);
     bool SaveProfiles(const QVector<TTimeProfile>& profiles, const QString& table, const char* savedLine,
                       const char* failedLine);
     bool UploadProfiles(const QVector<TTimeProfile>& profiles, uint8_t type, int windows, const char* sentLine,

@@ -75,6 +75,7 @@ public:
     QStringList Statements;           // every Execute/Query, in order
     QMap<QString, TResult> Results;   // by exact statement; unknown queries fail
     QSet<QString> Failing;            // statements that fail with an engine error
+    QMap<QString, qint64> RowsChanged; // by exact statement; 1 when not given
 
     QString GetDBType() const override { return Type; }
     bool Connect() override { return Connected; }
@@ -86,7 +87,7 @@ protected:
     bool DoExecute(const QString& sql, qint64& rowsChanged) override
     {
         Statements << sql;
-        rowsChanged = 1;
+        rowsChanged = RowsChanged.value(sql, 1);
         if (Failing.contains(sql)) {
             SetLastError(QStringLiteral("engine says no"));
             return false;

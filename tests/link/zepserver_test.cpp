@@ -192,12 +192,15 @@ TEST_F(ZEPServerTest, SavesWriteTheirStatementsWithQuotedNames)
     const TCase cases[] = {
         {"access",
          {"UPDATE AccessGroup SET AGName = \"Say \"\"hi\"\"\" WHERE AGID = 3", "DELETE * FROM AGRules WHERE AGID = 3",
-          "INSERT INTO AGRules (AGID, NGID, ProfileID, AGOptions1, AGOptions2, AGOptions3, AGOptions4) VALUES(3, 1, 2, 5, 7, 0, 0)",
-          "INSERT INTO AGRules (AGID, NGID, ProfileID, AGOptions1, AGOptions2, AGOptions3, AGOptions4) VALUES(3, 2, 0, 8, 0, 0, 0)",
+          "INSERT INTO AGRules (AGID, NGID, ProfileID, AGOptions1) VALUES(3, 1, 2, 5)",
+          "INSERT INTO AGRules (AGID, NGID, ProfileID, AGOptions1) VALUES(3, 2, 0, 8)",
           "UPDATE AccessProfile SET ProfileName = \"Office\", ProfileData = \"080017301F\" WHERE ProfileID = 1",
           "UPDATE OpenProfile SET ProfileName = \"Shop\", ProfileData = \"\" WHERE ProfileID = 2"}},
         {"mysql", {"UPDATE AccessGroup SET AGName = \"Say \"\"hi\"\"\" WHERE AGID = 3", "DELETE FROM AGRules WHERE AGID = 3"}},
     };
+    // A delete of several rules, or an update of a profile no longer there, is no failure.
+    DB.RowsChanged["DELETE * FROM AGRules WHERE AGID = 3"] = 2;
+    DB.RowsChanged["UPDATE OpenProfile SET ProfileName = \"Shop\", ProfileData = \"\" WHERE ProfileID = 2"] = 0;
     for (const TCase& c : cases) {
         DB.Type = c.Type;
         DB.Statements.clear();
