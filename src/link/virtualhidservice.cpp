@@ -8,6 +8,7 @@ struct VirtualHidService::TDevice {
     mutable std::mutex Mutex; // the fields below are written from reading and window threads
     bool Attached = true;
     int WriteError = 0;
+    int OpenError = 0;
     QList<QByteArray> Written;
 };
 
@@ -70,6 +71,12 @@ void VirtualHidService::FailWrites(int id, int errorCode)
     }
 }
 
+void VirtualHidService::FailOpens(int id, int errorCode)
+{
+    if (const auto device = Find(id))
+        device->OpenError = errorCode;
+}
+
 QList<QByteArray> VirtualHidService::Written(int id) const
 {
     if (const auto device = Find(id)) {
@@ -98,7 +105,9 @@ std::unique_ptr<THidDevice> VirtualHidService::Open(const THidDeviceInfo& info, 
     for (const auto& device : std::as_const(FDevices)) {
         if (device->Info.Path != info.Path)
             continue;
-        errorCode = 0;
+        errorCode = device->OpenError;
+        if (errorCode)
+            return nullptr;
         std::weak_ptr<TDevice> weak = device;
         return std::make_unique<TQueuedHidDevice>(
             device->Info, device->Queue, [weak](const QByteArray& report, int& code) {

@@ -23,6 +23,8 @@ public:
     void PushReadError(int id, int errorCode);
     // Makes writes to the device fail with the error code; 0 makes them succeed again.
     void FailWrites(int id, int errorCode);
+    // Makes opening the device fail with the error code (missing access rights); 0 lets it open.
+    void FailOpens(int id, int errorCode);
     // Output reports written to the device, oldest first.
     QList<QByteArray> Written(int id) const;
     // Reports pushed but not yet taken by a reading thread.

@@ -250,6 +250,20 @@ TEST_F(USBConTest, SendingWorksFromTheMatchOnAndWriteErrorsAreLogged)
     EXPECT_EQ(Lines().last(), "USBCon: Write error: Input/output error");
 }
 
+TEST_F(USBConTest, AControllerThatCannotBeOpenedIsReportedNotMatched)
+{
+    auto service = std::make_unique<VirtualHidService>();
+    Service = service.get();
+    const int id = Service->Plug(Controller(), false);
+    Service->FailOpens(id, EACCES);
+    TUSBCon con(&Log, std::move(service));
+    con.SetControllerCriteria(500);
+    con.Start();
+    EXPECT_EQ(Lines().mid(2, 2), (QStringList{"USBCon: Cannot open 0:ZEP500: Permission denied", "USBCon: Enum of 0:ZEP500"}));
+    EXPECT_EQ(con.CurrentDevice(), nullptr);
+    EXPECT_FALSE(con.ConnectPending());
+}
+
 TEST_F(USBConTest, WithoutDataLogTheTransportWorksSilently)
 {
     auto service = std::make_unique<VirtualHidService>();
