@@ -373,11 +373,11 @@ void TSimController::PushEvent(TZEPPacket first, uint8_t secondType)
     const QDateTime now = Now();
     const TZEPPacket second{secondType,
                             FPairing,
-                            ToBcd(now.time().hour()),
-                            ToBcd(now.time().minute()),
-                            ToBcd(now.date().day()),
-                            ToBcd(now.date().month()),
-                            ToBcd(now.date().year() - 2000),
+                            IntToBcd(now.time().hour()),
+                            IntToBcd(now.time().minute()),
+                            IntToBcd(now.date().day()),
+                            IntToBcd(now.date().month()),
+                            IntToBcd(now.date().year() - 2000),
                             0};
     FStack.push_back({first, second});
     Pump();

@@ -3,6 +3,7 @@
 #include "simcontroller.h"
 #include "simlog.h"
 
+#include "events/cardholdersync.h"
 #include "link/policyrecords.h"
 
 #include <QFile>
@@ -252,9 +253,7 @@ bool TSimScript::Execute(const QString& text, QString& error)
             }
             TSimCard* entry = FController.Tables.FindCard(c);
             entry->AccessGroup = uint8_t(v);
-            const std::array<uint8_t, 2> packed = PackValidUntil(until);
-            entry->ValidD1 = packed[0];
-            entry->ValidD2 = packed[1];
+            TCardHolderSync::PackValidUntil(QDateTime(until, QTime(0, 0)), entry->ValidD1, entry->ValidD2);
             return true;
         }
         if (what == QLatin1String("delete")) {

@@ -69,14 +69,6 @@ TSimValidUntil DecodeValidUntil(uint8_t d1, uint8_t d2, int clockYear)
     return result;
 }
 
-std::array<uint8_t, 2> PackValidUntil(const QDate& date)
-{
-    if (!date.isValid())
-        return {0, 0};
-    const uint8_t year = ToBcd(date.year() - 2000);
-    return {uint8_t(ToBcd(date.day()) | (year & 0x18) << 3), uint8_t(ToBcd(date.month()) | (year & 0x07) << 5)};
-}
-
 TSimTables::TSimTables(int modelIndex)
     : ModelIndex(modelIndex)
 {
@@ -289,11 +281,6 @@ QStringList TSimTables::DumpNodes() const
                      .arg(local.isEmpty() ? QStringLiteral("-") : local.join(QLatin1Char(',')));
     }
     return lines;
-}
-
-uint8_t ToBcd(int value)
-{
-    return uint8_t((value / 10 % 10) << 4 | value % 10);
 }
 
 QString CardText(uint32_t card)

@@ -62,8 +62,6 @@ struct TSimValidUntil {
     QDate Date;           // invalid when the bytes name no real day (the card counts as out of date)
 };
 TSimValidUntil DecodeValidUntil(uint8_t d1, uint8_t d2, int clockYear);
-// The two packed bytes of a valid-until date (both 0 for a null date: no limit).
-std::array<uint8_t, 2> PackValidUntil(const QDate& date);
 
 // The controller's memory: card table, access groups with rules, access and timed-open
 // profiles, nodes with their options and local cards, credits, and the anti-passback table;
@@ -109,9 +107,6 @@ public:
 private:
     const TAccessGroupRule* RuleFor(int accessGroup, int nodeGroup) const;
 };
-
-// A value 0 to 99 as a BCD byte.
-uint8_t ToBcd(int value);
 
 // Text forms used by the script and the dumps.
 QString CardText(uint32_t card);
