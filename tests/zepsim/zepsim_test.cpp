@@ -108,6 +108,7 @@ TEST(ZepsimTest, UploadedPolicyDecidesAccess)
     office.NodeNumber = "002a";
     office.HardwareVersion = 2;
     office.NGID = 1;
+    office.Option(2) = 1; // the first timed-open profile
     store.NodeNumber = "002b";
     store.HardwareVersion = 2;
     store.NGID = 2;
@@ -124,12 +125,15 @@ TEST(ZepsimTest, UploadedPolicyDecidesAccess)
     TAccessGroupRule guards{2, 1, 0, AGOption::AntiPassback};
     TAccessGroupRule guests{3, 1, 0, AGOption::AntiPassback | AGOption::AntiPassbackAbsolute | AGOption::AntiPassbackNoOut};
     ws->Server.AccessGroups = {{1, "Staff", {staff}}, {2, "Guards", {guards}}, {3, "Guests", {guests}}};
+    ws->Server.OpenProfiles = {{1, "Lunch", "120013001F"}};
     ASSERT_TRUE(ws->Server.UploadAccessProfiles());
+    ASSERT_TRUE(ws->Server.UploadOpenProfiles());
     ASSERT_TRUE(ws->Server.UploadAccessGroups());
     ASSERT_TRUE(SendNodeOptions(ws->Link.get(), office, nullptr));
     ASSERT_TRUE(SendNodeOptions(ws->Link.get(), store, nullptr));
     ExpectDump(sim, "rules", {"rule 1 1 nodegroup 1 profile 1 options 00", "rule 2 1 nodegroup 1 profile 0 options 01",
-                              "rule 3 1 nodegroup 1 profile 0 options 07", "profile 1 080017001F", "profile 2 220006007F"});
+                              "rule 3 1 nodegroup 1 profile 0 options 07", "profile 1 080017001F", "profile 2 220006007F",
+                              "openprofile 1 120013001F"});
 
     TCardHolderSync sync(ws->Context, nullptr);
     sync.SendCardHolder(Holder("0A000001", 1), false);
@@ -205,6 +209,15 @@ TEST(ZepsimTest, UploadedPolicyDecidesAccess)
     sim.Command("present 0a000005 002a in");
     ASSERT_TRUE(WaitFor([&] { return ws->Rows.Events().size() == qsizetype(std::size(cases)) + 1; }));
     EXPECT_EQ(ws->Rows.Events().last().MutType, 2);
+
+    // The office door opens by itself during the lunch window and closes after it.
+    for (const auto& [time, code, status] : {std::tuple{QTime(12, 30), 43, 0x01}, std::tuple{QTime(13, 30), 72, 0x00}}) {
+        ws->Clock = QDateTime(QDate(2011, 4, 4), time);
+        ws->Dispatcher->ControllerConnected();
+        ASSERT_TRUE(WaitFor([&, code = code] { return ws->Last(0x44)[2] == code; })) << code;
+        EXPECT_EQ(ws->Last(0x44), (TZEPPacket{0x44, 0x00, uint8_t(code), 0x00, 0x2A, uint8_t(status), 1, 2}));
+        EXPECT_EQ(ws->Nodes[0].StatusFlags, status);
+    }
 }
 
 TEST(ZepsimTest, EventsWhileNobodyListensArriveLaterInOrder)

@@ -17,6 +17,8 @@ TSimController::TSimController(TSimLog& log, int model, int firmwareMajor, int f
     FResendTimer.setSingleShot(true);
     FResendTimer.setInterval(ResendIntervalMs);
     connect(&FResendTimer, &QTimer::timeout, this, &TSimController::ResendDue);
+    connect(&FProfileTimer, &QTimer::timeout, this, &TSimController::FollowOpenProfiles);
+    FProfileTimer.start(ProfileCheckMs);
 }
 
 void TSimController::AddFront(TSimFront* front)
@@ -245,19 +247,19 @@ void TSimController::HandleCommand46(const TZEPPacket& p)
     switch (command) {
     case 0x0808:
         FStatusFlags |= FireOpenFlag;
-        ReportAll(8, 0x02, 0);
+        ReportAll(8, FireOpenStatus, 0);
         return;
     case 0x0809:
         FStatusFlags &= uint8_t(~(FireOpenFlag | FireAlarmFlag));
-        ReportAll(9, 0, 0x02);
+        ReportAll(9, 0, FireOpenStatus);
         return;
     case 0x080A:
         FStatusFlags |= ServiceOpenFlag;
-        ReportAll(10, 0x04, 0);
+        ReportAll(10, ServiceOpenStatus, 0);
         return;
     case 0x080B:
         FStatusFlags &= uint8_t(~ServiceOpenFlag);
-        ReportAll(11, 0, 0x04);
+        ReportAll(11, 0, ServiceOpenStatus);
         return;
     case 0x1008:
         for (TSimNode& node : Tables.Nodes)
@@ -287,11 +289,11 @@ void TSimController::HandleCommand46(const TZEPPacket& p)
         break;
     }
     case 0x09:
-        node->Status |= 0x20;
+        node->Status |= ContinuousOpenStatus;
         Report(*node, 42);
         break;
     case 0x0A:
-        node->Status &= uint8_t(~0x20);
+        node->Status &= uint8_t(~ContinuousOpenStatus);
         Report(*node, 73);
         break;
     case 0x0B:
@@ -348,6 +350,19 @@ void TSimController::ReportAll(uint8_t code, uint8_t setStatus, uint8_t clearSta
     for (TSimNode& node : Tables.Nodes) {
         node.Status = uint8_t((node.Status | setStatus) & ~clearStatus);
         Report(node, code);
+    }
+}
+
+void TSimController::FollowOpenProfiles()
+{
+    const QDateTime now = Now();
+    for (TSimNode& node : Tables.Nodes) {
+        const int profile = node.TimedOpenProfile();
+        const bool open = profile != 0 && Tables.ProfileActive(true, profile, now);
+        if (open == bool(node.Status & TimedOpenStatus))
+            continue;
+        node.Status = uint8_t(open ? node.Status | TimedOpenStatus : node.Status & ~TimedOpenStatus);
+        Report(node, open ? 43 : 72);
     }
 }
 
@@ -460,10 +475,10 @@ bool TSimController::Fire(uint16_t address, bool reset, QString& error)
     PushEvent(first, 0x3F);
     if (reset) {
         FStatusFlags &= uint8_t(~(FireAlarmFlag | FireOpenFlag));
-        ReportAll(9, 0, 0x02);
+        ReportAll(9, 0, FireOpenStatus);
     } else {
         FStatusFlags |= FireAlarmFlag;
-        ReportAll(8, 0x02, 0);
+        ReportAll(8, FireOpenStatus, 0);
     }
     return true;
 }

@@ -57,6 +57,7 @@ public:
     QStringList DumpState() const;
 
     static constexpr int ResendIntervalMs = 2000;
+    static constexpr int ProfileCheckMs = 1000;
     // Status flags: fire open by command, fire alarm at a node, service open.
     static constexpr uint8_t FireOpenFlag = 0x01;
     static constexpr uint8_t FireAlarmFlag = 0x02;
@@ -89,6 +90,8 @@ private:
     void Report(TSimNode& node, uint8_t code);
     void ReportAll(uint8_t code, uint8_t setStatus, uint8_t clearStatus);
     TZEPPacket StatusReport() const;
+    // Opens and closes the doors of nodes with a timed-open profile as its windows come and go.
+    void FollowOpenProfiles();
     static void PutNode(TZEPPacket& packet, int at, uint16_t address);
     static void PutCard(TZEPPacket& packet, int at, uint32_t card);
     static uint32_t CardAt(const TZEPPacket& packet, int at);
@@ -110,4 +113,5 @@ private:
     int FInFlight = 0; // 0 nothing, 1 first packet, 2 second packet of the oldest event
     uint8_t FPairing = 0;
     QTimer FResendTimer;
+    QTimer FProfileTimer;
 };

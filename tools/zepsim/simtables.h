@@ -24,6 +24,12 @@ struct TSimCard {
     int Credit = 0;          // hundredths
 };
 
+// Node status bits.
+constexpr uint8_t TimedOpenStatus = 0x01;
+constexpr uint8_t FireOpenStatus = 0x02;
+constexpr uint8_t ServiceOpenStatus = 0x04;
+constexpr uint8_t ContinuousOpenStatus = 0x20;
+
 // One node on the controller's bus, with the option bytes the workstation downloaded, by
 // option index (index 3 is the node group).
 struct TSimNode {
