@@ -344,13 +344,17 @@ void CheckDatabaseSchema(TMyDBConnector& db, TZEPActionLog* actionLog, TZEPDataL
 {
     if (setStatus)
         setStatus(ConnectedStatusText(db));
-    if (db.GetDBType() == QLatin1String("mysql") && db.TableNames().isEmpty()) {
+    const QString versionQuery = QStringLiteral("SELECT VersionNumber FROM DBVersion");
+    std::unique_ptr<TMyQuery> query;
+    bool opened = db.Query(versionQuery, query);
+    // A new MySQL database is an empty schema: it gets the current tables and seed rows.
+    if (!opened && db.GetDBType() == QLatin1String("mysql") && db.IsConnected() && db.TableNames().isEmpty()) {
         QString error;
         if (!CreateSchema(db, error) && dataLog)
             dataLog->Log(QStringLiteral("Error: ") + error);
+        opened = db.Query(versionQuery, query);
     }
-    std::unique_ptr<TMyQuery> query;
-    if (db.Query(QStringLiteral("SELECT VersionNumber FROM DBVersion"), query)) {
+    if (opened) {
         if (actionLog)
             actionLog->Log(QStringLiteral("Database matches program version"));
         if (query->RecordCount() == 0) {
