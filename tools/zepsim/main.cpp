@@ -12,11 +12,35 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
+
+int SignalPipe[2] = {-1, -1};
+
+void SignalArrived(int)
+{
+    const char byte = 1;
+    if (::write(SignalPipe[1], &byte, 1) < 0) {
+        // nothing more can be done inside a signal handler
+    }
+}
+
+// SIGTERM and SIGINT end the event loop, so the device socket and the log are closed in order.
+void QuitOnSignals(QCoreApplication& app)
+{
+    if (::pipe(SignalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGTERM, SignalArrived);
+    std::signal(SIGINT, SignalArrived);
+}
 
 int Fail(const QString& message)
 {
@@ -147,6 +171,7 @@ int main(int argc, char** argv)
         return Fail(QStringLiteral("cannot read %1: %2").arg(parser.value(scenario), error));
     script.ReadStandardInput();
 
+    QuitOnSignals(app);
     // The first lines on standard output tell where the controller can be reached.
     for (const QString& line : listening)
         std::printf("%s\n", qPrintable(line));

@@ -10,6 +10,7 @@ TSimLog::TSimLog(const QString& path)
         if (!FFile.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered))
             std::fprintf(stderr, "zepsim: cannot write the log to standard error\n");
     } else {
+        FToFile = true;
         FFile.setFileName(path);
         if (!FFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
             std::fprintf(stderr, "zepsim: cannot open log file %s\n", qPrintable(path));

@@ -11,6 +11,7 @@ public:
     // An empty path writes to standard error.
     explicit TSimLog(const QString& path = QString());
     bool IsOpen() const { return FFile.isOpen(); }
+    bool WritesToFile() const { return FToFile; }
 
     void Line(const QString& text);
     void Received(const QString& front, const TZEPPacket& packet);
@@ -18,4 +19,5 @@ public:
 
 private:
     QFile FFile;
+    bool FToFile = false;
 };

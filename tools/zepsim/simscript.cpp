@@ -121,7 +121,8 @@ void TSimScript::RunQueued()
         QString error;
         if (!Execute(line.Text, error)) {
             FLog.Line(QStringLiteral("%1: %2").arg(line.Source, error));
-            std::fprintf(stderr, "zepsim: %s: %s\n", qPrintable(line.Source), qPrintable(error));
+            if (FLog.WritesToFile()) // whoever typed the line sees the error as well
+                std::fprintf(stderr, "zepsim: %s: %s\n", qPrintable(line.Source), qPrintable(error));
         }
     }
     FRunning = false;
@@ -341,6 +342,10 @@ bool TSimScript::Execute(const QString& text, QString& error)
     if (command == QLatin1String("burst")) {
         if (!need(1) || !number(arg(1), v))
             return false;
+        if (v < 1 || v > MaxBurst) {
+            error = QStringLiteral("a burst has 1 to %1 events").arg(MaxBurst);
+            return false;
+        }
         if (w.size() > 2) {
             if (!node(arg(2), n))
                 return false;

@@ -29,6 +29,7 @@ public:
     bool Execute(const QString& line, QString& error);
 
     static QString Help();
+    static constexpr int MaxBurst = 100000;
 
 signals:
     void QuitRequested();
