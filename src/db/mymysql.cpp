@@ -113,6 +113,8 @@ bool TMyMySQL::EnsureOpen()
 
 bool TMyMySQL::IsConnected()
 {
+    if (!FMySQL && !FLost)
+        return false; // never connected or disconnected: a state, not a failure to report
     return EnsureOpen();
 }
 
@@ -142,8 +144,11 @@ bool TMyMySQL::DoExecute(const QString& sql, qint64& rowsChanged)
     for (const TSqlStep& step : translation.Steps) {
         if (!Run(step.Sql))
             return false;
-        if (MYSQL_RES* result = mysql_store_result(FMySQL))
+        // A statement that returns rows changes none (MySQL would report the rows it returned).
+        if (MYSQL_RES* result = mysql_store_result(FMySQL)) {
             mysql_free_result(result);
+            continue;
+        }
         const my_ulonglong rows = mysql_affected_rows(FMySQL);
         if (rows != my_ulonglong(-1))
             rowsChanged += qint64(rows);

@@ -89,6 +89,7 @@ TEST_P(TConnector, ExecuteIsTrueOnlyForExactlyOneChangedRow)
         {"UPDATE Department SET DepName = \"E\" WHERE DepID = 999", false},
         {"DELETE * FROM Attendance", false},
         {"CREATE TABLE Extra(X integer)", false},
+        {"SELECT DepID FROM Department WHERE DepName = \"B\"", false}, // returns a row, changes none
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Sql);
