@@ -267,7 +267,7 @@ bool CreateDemoData(TMyDBConnector& db, QString& error)
                     .arg(1 + i % 3)
                     .arg(db.Quote(number), db.Quote(nodeNames[i]));
     }
-    // A week of working days: each card holder in and out once a day, now and then a refusal.
+    // The last seven days: each card holder in and out once a day, now and then a refusal first.
     const QDate today = now.date();
     for (int day = 6; day >= 0; --day) {
         const QDate date = today.addDays(-day);

@@ -97,6 +97,26 @@ TEST_P(TSchema, NewDatabaseHoldsTheDocumentedTablesAndSeedRows)
     EXPECT_EQ(Count(QStringLiteral("SELECT MAX(DepID) FROM Department")), 2);
 }
 
+TEST_P(TSchema, DemoDatabaseHasAWeekOfEvents)
+{
+    CreateCurrent();
+    QString error;
+    ASSERT_TRUE(CreateDemoData(*Db, error)) << error.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Department")), 5);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CardHolders WHERE NOT Deleted")), 50);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Node WHERE NOT Deleted")), 8);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(DISTINCT NGID) FROM Node")), 3);
+    const QString weekAgo = QDate::currentDate().addDays(-6).toString(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Mutations WHERE MutDate < \"%1\"").arg(weekAgo)), 0);
+    EXPECT_GE(Count(QStringLiteral("SELECT COUNT(*) FROM Mutations WHERE MutType = 2")), 6 * 50);
+    EXPECT_GE(Count(QStringLiteral("SELECT COUNT(*) FROM TimeAttendance WHERE NOT (OutDate Is Null)")), 5 * 50);
+    // Every mutation belongs to a known card holder and node.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Mutations WHERE CardNumber NOT IN (SELECT CardNumber FROM CardHolders) "
+                                   "OR NodeNr NOT IN (SELECT NodeNumber FROM Node)")),
+              0);
+    EXPECT_LE(Count(QStringLiteral("SELECT COUNT(*) FROM Attendance")), 50);
+}
+
 TEST_P(TSchema, CurrentDatabaseCostsOneQuery)
 {
     CreateCurrent();
