@@ -9,6 +9,8 @@
 #include "link/zepconnector.h"
 #include "link/zepserver.h"
 
+#include <algorithm>
+
 const TZEPPacket TPacketDispatcher::Ack{0x06};
 
 TPacketDispatcher::TPacketDispatcher(const TEventContext& context)
@@ -63,8 +65,16 @@ bool TPacketDispatcher::Complete(const TZEPPacket& second,
 {
     if (second[1] != FFirstPacket[7])
         return true; // not ours: acknowledged, nothing else
+    const std::pair<TZEPPacket, TZEPPacket> message(FFirstPacket, second);
+    if (std::find(FCompleted.begin(), FCompleted.end(), message) != FCompleted.end()) {
+        FFirstPacket[7] = 0;
+        return true; // a resend of a message already stored
+    }
     if (!(FAccessEvents.*handler)(FFirstPacket, second))
         return false; // not a valid moment: dropped, the pairing byte stays
+    FCompleted.push_back(message);
+    if (FCompleted.size() > RememberedMessages)
+        FCompleted.pop_front();
     FFirstPacket[7] = 0;
     return true;
 }

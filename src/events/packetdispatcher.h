@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <deque>
 #include <functional>
+#include <utility>
 
 // Receives every packet of the controller on the window thread, one at a time, in arrival
 // order: pairs the two-packet messages, hands events to their handlers, answers the time
@@ -44,6 +46,12 @@ private:
     // Completes the stored first packet with a second one when their pairing bytes match;
     // false when the event was dropped (no ACK then).
     bool Complete(const TZEPPacket& second, bool (TAccessEvents::*handler)(const TZEPPacket&, const TZEPPacket&));
+
+    // The last messages completed: a controller that did not see an acknowledgement (the link
+    // dropped in between) sends the same message again, pairing byte and all; such a repeat is
+    // acknowledged but not stored twice. A new event always comes with a fresh pairing byte.
+    static constexpr size_t RememberedMessages = 16;
+    std::deque<std::pair<TZEPPacket, TZEPPacket>> FCompleted;
 
     const TEventContext& FContext;
     TAccessEvents FAccessEvents;

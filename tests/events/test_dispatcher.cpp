@@ -106,4 +106,15 @@ TEST_P(TDispatcher, UnknownGuardedAndInvalidPackets)
     EXPECT_EQ(Views.Rows.size(), 1u);
 }
 
+TEST_P(TDispatcher, ResentMessageIsAcknowledgedButStoredOnce)
+{
+    // The link dropped before the controller saw the acknowledgements: it sends the same message
+    // again. A new presentation of the same card in the same minute has a new pairing byte.
+    Feed({"05 12 34 56 78 00 2a 5c", "3f 5c 09 30 03 04 11 00", "05 12 34 56 78 00 2a 5c", "3f 5c 09 30 03 04 11 00",
+          "05 12 34 56 78 00 2a 5d", "3f 5d 09 30 03 04 11 00"});
+    EXPECT_EQ(SentHex(), QStringList(6, "06 00 00 00 00 00 00 00"));
+    EXPECT_EQ(Views.Rows.size(), 2u);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Mutations"), 2);
+}
+
 ZEP_INSTANTIATE_ENGINES(TDispatcher);
