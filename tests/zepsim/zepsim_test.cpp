@@ -226,10 +226,13 @@ TEST(ZepsimTest, EventsWhileNobodyListensArriveLaterInOrder)
     home.WriteText("scenario.txt", "# made before any workstation is there\n"
                                    "node add 002a 2\n"
                                    "node add 002b 5 3\n"
+                                   "card add 0a1b2c3d 1 2012-01-31\n"
+                                   "card credit 0a1b2c3d 500\n"
                                    "present 0a1b2c3d 002a in\n"
                                    "fire 002a\n"
                                    "contact 002b\n"
-                                   "pay 0a1b2c3d 002b 0\n"
+                                   "pay 0a1b2c3d 002b 250\n"
+                                   "pay 0a1b2c3d 002b 251\n" // more than is left: no payment
                                    "fire 002a reset\n");
     TSimProcess sim({"--tcp", "127.0.0.1:0", "--scenario", home.File("scenario.txt")});
     ASSERT_NE(sim.Port(), 0) << sim.Log.constData();
@@ -238,10 +241,10 @@ TEST(ZepsimTest, EventsWhileNobodyListensArriveLaterInOrder)
     auto ws = TcpWorkstation(sim);
     ws->Started = false;
     ws->Start();
-    ASSERT_TRUE(WaitFor([&] { return ws->Count(0x00) >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return ws->Count(0x21) >= 1; }));
     ws->Started = true;
     ASSERT_TRUE(WaitFor([&] { return ws->Rows.Events().size() == 5; }));
-    EXPECT_GE(ws->Count(0x00), 2) << "the first event was sent again";
+    EXPECT_GE(ws->Count(0x21), 2) << "the first event was sent again";
     QList<int> types;
     for (const TMutationRow& row : ws->Rows.Events())
         types << row.MutType;
@@ -250,24 +253,27 @@ TEST(ZepsimTest, EventsWhileNobodyListensArriveLaterInOrder)
     EXPECT_EQ(ws->Rows.Events()[4].MutDirection, 0) << "fire reset";
     EXPECT_EQ(ws->Rows.Events()[2].NodeNr, "002b");
     EXPECT_EQ(ws->Rows.Events()[3].CardNumber, "0a1b2c3d");
+    EXPECT_EQ(sim.Dump("cards"), QStringList{"card 0a1b2c3d group 1 until 2012-01-31 credit 250"});
 
     // The connection goes away; what happens meanwhile arrives after it is back, in order.
     ws.reset();
     ASSERT_TRUE(WaitFor([&] { return sim.Dump("state").value(2).startsWith("linked no"); }));
     for (int i = 1; i <= 4; ++i)
         sim.Command(QString("present 0c00000%1 002a %2").arg(i).arg(i % 2 ? "in" : "out"));
+    sim.Command("card delete 0a1b2c3d"); // with an empty card table a burst numbers its cards
     sim.Command("burst 300 002b");
     ASSERT_TRUE(WaitFor([&] { return sim.Dump("state").value(2) == "linked no pending 304"; }));
     ws = TcpWorkstation(sim);
     ws->Start();
     ASSERT_TRUE(WaitFor([&] { return ws->Rows.Events().size() == 304; }, 60000)) << ws->Rows.Events().size();
-    const QList<TMutationRow> events = ws->Rows.Events();
-    for (int i = 1; i <= 4; ++i) {
-        EXPECT_EQ(events[i - 1].CardNumber, QString("0c00000%1").arg(i));
-        EXPECT_EQ(events[i - 1].MutDirection, i % 2);
-    }
+    QStringList expected, arrived;
+    for (int i = 1; i <= 4; ++i)
+        expected << QString("0c00000%1 %2").arg(i).arg(i % 2);
     for (int i = 0; i < 300; ++i)
-        EXPECT_EQ(events[4 + i].CardNumber, QString("%1").arg(0x0B000000 + i, 8, 16, QChar('0'))) << i;
+        expected << QString("%1 %2").arg(0x0B000000 + i, 8, 16, QChar('0')).arg(i % 2 ? 0 : 1);
+    for (const TMutationRow& row : ws->Rows.Events())
+        arrived << QString("%1 %2").arg(row.CardNumber).arg(row.MutDirection);
+    EXPECT_EQ(arrived, expected);
     EXPECT_EQ(sim.Dump("state").value(2), "linked yes pending 0");
 }
 

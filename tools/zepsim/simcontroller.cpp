@@ -507,13 +507,16 @@ bool TSimController::Pay(uint32_t card, uint16_t address, int cents, QString& er
 {
     if (!Node(address, error))
         return false;
-    if (TSimCard* entry = Tables.FindCard(card)) {
-        if (entry->Credit < cents) {
-            error = QStringLiteral("card %1 has %2 hundredths, not enough to pay %3").arg(CardText(card)).arg(entry->Credit).arg(cents);
-            return false;
-        }
-        entry->Credit -= cents;
+    TSimCard* entry = Tables.FindCard(card);
+    if (!entry) {
+        error = QStringLiteral("card %1 is not in the card table, it cannot pay").arg(CardText(card));
+        return false;
     }
+    if (entry->Credit < cents) {
+        error = QStringLiteral("card %1 has %2 hundredths, not enough to pay %3").arg(CardText(card)).arg(entry->Credit).arg(cents);
+        return false;
+    }
+    entry->Credit -= cents;
     TZEPPacket first{0x99};
     PutCard(first, 1, card);
     PutNode(first, 5, address);
