@@ -61,6 +61,9 @@ public:
         if (!FProcess.waitForFinished(10000))
             FProcess.kill();
         Log += FProcess.readAllStandardError();
+        // A crash, or a sanitizer's report, ends the simulator abnormally.
+        EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(FProcess.exitCode(), 0);
         if (::testing::Test::HasFailure())
             std::fprintf(stderr, "---- zepsim log ----\n%s\n", Log.right(12000).constData());
     }
