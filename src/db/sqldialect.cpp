@@ -341,9 +341,10 @@ bool RewriteFunctionsMySQL(TTokens& tokens, QString& error)
     return true;
 }
 
-// MySQL refuses a sub-select on the table that an UPDATE or DELETE changes; a derived table
-// is read completely first, which MySQL accepts.
-void WrapSubSelectsMySQL(TTokens& tokens)
+// MySQL refuses a sub-select on the table that an UPDATE or DELETE changes, and a LIMIT in a
+// sub-select after IN; a derived table is read completely first, which MySQL accepts.
+// allSubSelects: wrap every sub-select, else only those with a LIMIT.
+void WrapSubSelectsMySQL(TTokens& tokens, bool allSubSelects)
 {
     int count = 0;
     for (int i = 0; i < tokens.size(); ++i) {
@@ -356,6 +357,8 @@ void WrapSubSelectsMySQL(TTokens& tokens)
         if (close < 0)
             return;
         const QString inner = Emit(tokens, TSqlEngine::MySQL, i + 1, close);
+        if (!allSubSelects && !inner.contains(QLatin1String(" LIMIT ")))
+            continue;
         const QString wrapped = QStringLiteral("(SELECT * FROM (%1) AS zep_sub%2)").arg(inner).arg(++count);
         tokens.remove(i, close - i + 1);
         tokens.insert(i, {TToken::Raw, wrapped});
@@ -667,8 +670,7 @@ TSqlTranslation TranslateSql(const QString& sql, TSqlEngine engine)
     if (mysql) {
         if (!RewriteFunctionsMySQL(tokens, out.Error))
             return out;
-        if (IsWord(first, "UPDATE") || IsWord(first, "DELETE"))
-            WrapSubSelectsMySQL(tokens);
+        WrapSubSelectsMySQL(tokens, IsWord(first, "UPDATE") || IsWord(first, "DELETE"));
     } else {
         for (TToken& t : tokens) {
             if (IsWord(t, "TRUE"))

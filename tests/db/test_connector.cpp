@@ -203,6 +203,7 @@ TEST_P(TConnector, AccessFormsRunOnBothEngines)
         {"SELECT COUNT(*) FROM Node WHERE NOT Deleted", 1, 1},
         {"SELECT COUNT(NodeID) FROM Node WHERE Deleted", 1, 1},
         {"SELECT COUNT(*) FROM CardHolders WHERE CardInactive Is Null", 0, 1},
+        {"SELECT COUNT(*) FROM Mutations WHERE CardNumber IN (SELECT TOP 1 CardNumber FROM Mutations ORDER BY MutDate DESC)", 1, 1},
         {"SELECT COUNT(*) FROM [Mutations] WHERE [MutDate] >= #03/07/2011 8:15:00 AM#", 3, 1},
         {"SELECT COUNT(*) FROM Node WHERE Deleted = True", 1, 1},
         {"SELECT CardNumber FROM Mutations ORDER BY MutDate DESC LIMIT 1", QStringLiteral("0000000c"), 1}, // the MySQL form
