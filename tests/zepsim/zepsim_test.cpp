@@ -307,6 +307,22 @@ TEST(ZepsimTest, AppearsAsUsbDeviceThroughTheSocketBackend)
     EXPECT_EQ(ws.Rows.Events()[0].CardNumber, "0a1b2c3d");
 }
 
+TEST(ZepsimTest, DemoInstallationLivesOnItsOwn)
+{
+    TSimProcess sim({"--demo", "--tcp", "127.0.0.1:0"});
+    ASSERT_NE(sim.Port(), 0) << sim.Log.constData();
+    EXPECT_EQ(sim.Dump("cards").size(), 50);
+    EXPECT_EQ(sim.Dump("nodes").size(), 8);
+    auto ws = TcpWorkstation(sim);
+    ws->Clock = QDateTime::currentDateTime();
+    ws->Start();
+    ASSERT_TRUE(WaitFor([&] { return !ws->Rows.Events().isEmpty(); }));
+    const TMutationRow first = ws->Rows.Events().first();
+    EXPECT_TRUE(first.MutType == MutGranted || first.MutType == MutNoAccess) << int(first.MutType);
+    EXPECT_GE(first.NodeNr, "0010");
+    EXPECT_LE(first.NodeNr, "0017");
+}
+
 TEST(ZepsimTest, DeviceWithOtherAttributesIsNotTheController)
 {
     TProgramHome home;
