@@ -288,12 +288,10 @@ void TMyMSAccess::Disconnect()
 QStringList TMyMSAccess::TableNames()
 {
     QStringList names;
-    std::unique_ptr<TMyQuery> query;
-    if (FDb && DoQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
-                       *(query = std::make_unique<TMyQuery>()))) {
-        for (query->First(); !query->Eof(); query->Next())
-            names << query->FieldAsString(QStringLiteral("name"));
-    }
+    TMyQuery query;
+    if (FDb && DoQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), query))
+        for (query.First(); !query.Eof(); query.Next())
+            names << TMyQuery::ToText(query.Field(0));
     return names;
 }
 
@@ -402,20 +400,20 @@ bool TMyMSAccess::DoQuery(const QString& sql, TMyQuery& query)
 // with the changed column list, its rows copied in their order, and its indexes restored.
 bool TMyMSAccess::RebuildTable(const TSqlStep& step)
 {
-    std::unique_ptr<TMyQuery> master = std::make_unique<TMyQuery>();
+    TMyQuery master;
     if (!DoQuery(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = %1 COLLATE NOCASE "
                                 "AND sql IS NOT NULL")
                      .arg(Quote(step.Table)),
-                 *master))
+                 master))
         return false;
     QString table, createSql;
     QStringList indexes;
-    for (master->First(); !master->Eof(); master->Next()) {
-        if (master->FieldAsString(QStringLiteral("type")) == QLatin1String("table")) {
-            table = master->FieldAsString(QStringLiteral("name"));
-            createSql = master->FieldAsString(QStringLiteral("sql"));
-        } else if (master->FieldAsString(QStringLiteral("type")) == QLatin1String("index")) {
-            indexes << master->FieldAsString(QStringLiteral("sql"));
+    for (master.First(); !master.Eof(); master.Next()) {
+        if (master.FieldAsString(QStringLiteral("type")) == QLatin1String("table")) {
+            table = master.FieldAsString(QStringLiteral("name"));
+            createSql = master.FieldAsString(QStringLiteral("sql"));
+        } else if (master.FieldAsString(QStringLiteral("type")) == QLatin1String("index")) {
+            indexes << master.FieldAsString(QStringLiteral("sql"));
         }
     }
     if (table.isEmpty())
