@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     const QCommandLineOption productId(QStringLiteral("product-id"), QStringLiteral("USB product ID (2)."), QStringLiteral("N"), QStringLiteral("2"));
     const QCommandLineOption version(QStringLiteral("version-number"), QStringLiteral("USB device version number (0)."), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption product(QStringLiteral("product"), QStringLiteral("USB product string (ZEP500)."), QStringLiteral("TEXT"), QStringLiteral("ZEP500"));
-    const QCommandLineOption manufacturer(QStringLiteral("manufacturer"), QStringLiteral("USB manufacturer string."), QStringLiteral("TEXT"), QStringLiteral("Larkspur Electronica"));
+    const QCommandLineOption manufacturer(QStringLiteral("manufacturer"), QStringLiteral("USB manufacturer string (Larkspur Electronica)."), QStringLiteral("TEXT"), QStringLiteral("Larkspur Electronica"));
     const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("Controller model, 500 or 600 (500)."), QStringLiteral("MODEL"), QStringLiteral("500"));
     const QCommandLineOption firmware(QStringLiteral("firmware"), QStringLiteral("Firmware version MAJOR.MINOR (2.0 for model 500, 2.5 for 600)."), QStringLiteral("X.Y"));
     const QCommandLineOption nodes(QStringLiteral("nodes"), QStringLiteral("Nodes on the bus: NODE[:TYPE[:SOFTWARE]],... (type 2, software 1)."), QStringLiteral("LIST"));

@@ -2,10 +2,13 @@
 
 #include "simlog.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QTcpSocket>
+
+#include <sys/stat.h>
 
 TSimFront::TSimFront(const QString& name, TSimLog& log, QObject* parent)
     : QObject(parent)
@@ -164,7 +167,10 @@ TSimHidFront::~TSimHidFront()
 
 bool TSimHidFront::Listen(const QString& path, QString& error)
 {
-    QLocalServer::removeServer(path); // a socket file left by an earlier run
+    // A socket left by an earlier run is replaced; any other file at that path is left alone.
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
+        QLocalServer::removeServer(path);
     if (!FServer.listen(path)) {
         error = FServer.errorString();
         return false;
