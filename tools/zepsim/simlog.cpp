@@ -1,6 +1,7 @@
 #include "simlog.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -12,7 +13,9 @@ TSimLog::TSimLog(const QString& path)
     } else {
         FToFile = true;
         FFile.setFileName(path);
-        if (!FFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        // A log file grows from run to run; a device or pipe is written as it is.
+        const bool plainFile = !QFileInfo::exists(path) || QFileInfo(path).isFile();
+        if (!FFile.open(plainFile ? QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text : QIODevice::WriteOnly))
             std::fprintf(stderr, "zepsim: cannot open log file %s\n", qPrintable(path));
     }
 }
