@@ -72,6 +72,34 @@ TEST(ZepsimTest, TimeStatusFlagsAndCardTable)
         EXPECT_EQ(ws->Last(0x44), (TZEPPacket{0x44, 0x00, c.NodeReport, 0x00, 0x2A, c.NodeStatus, 1, 2}));
     }
 
+    // Door commands for one node, and the ping that makes every node report itself.
+    TZEPNode door;
+    door.NodeNumber = "002a";
+    const struct {
+        bool (*Command)(TZEPConnector*, const TZEPNode&, TOperatorMessages*);
+        QList<uint8_t> Reports;
+        uint8_t Status;
+    } doorCommands[] = {{SendOpenNode, {41, 106}, 0x00}, // open, closed again after the relay time
+                        {SendContinuousOpen, {42}, 0x20},
+                        {SendContinuousReset, {73}, 0x00}};
+    for (const auto& c : doorCommands) {
+        const qsizetype from = ws->Received.size();
+        ASSERT_TRUE(c.Command(ws->Link.get(), door, nullptr));
+        QList<uint8_t> reports;
+        ASSERT_TRUE(WaitFor([&] {
+            reports.clear();
+            for (const TZEPPacket& p : ws->Received.mid(from))
+                if (p.Type() == 0x44)
+                    reports << p[2];
+            return reports == c.Reports;
+        })) << reports.size();
+        EXPECT_EQ(ws->Last(0x44)[5], c.Status);
+    }
+    const int reports = ws->Count(0x44);
+    ws->Server.PingNodes();
+    ASSERT_TRUE(WaitFor([&] { return ws->Count(0x44) == reports + 1; }));
+    EXPECT_EQ(ws->Last(0x44), (TZEPPacket{0x44, 0x00, 40, 0x00, 0x2A, 0x00, 1, 2}));
+
     // Card table: add with properties, properties only, delete; status requests and credits.
     TCardHolderSync sync(ws->Context, nullptr);
     sync.SendCardHolder(Holder("0A1B2C3D", 3, QDate(2012, 12, 31)), false);
@@ -218,6 +246,13 @@ TEST(ZepsimTest, UploadedPolicyDecidesAccess)
         EXPECT_EQ(ws->Last(0x44), (TZEPPacket{0x44, 0x00, uint8_t(code), 0x00, 0x2A, uint8_t(status), 1, 2}));
         EXPECT_EQ(ws->Nodes[0].StatusFlags, status);
     }
+
+    // The reset commands empty the policy tables again.
+    ws->Server.ResetAccessGroups();
+    ws->Server.ResetOpenProfiles();
+    ExpectDump(sim, "rules", {"profile 1 080017001F", "profile 2 220006007F"});
+    ws->Server.ResetAccessProfiles();
+    ExpectDump(sim, "rules", {});
 }
 
 TEST(ZepsimTest, EventsWhileNobodyListensArriveLaterInOrder)
