@@ -156,6 +156,15 @@ bool TSimScript::Execute(const QString& text, QString& error)
             error = QStringLiteral("\"%1\" is not a number").arg(t);
         return ok;
     };
+    // A number that travels in one byte (or, with a larger maximum, in two).
+    const auto byte = [&](const QString& t, int& value, int base = 10, int maximum = 255) {
+        if (!number(t, value, base))
+            return false;
+        if (value >= 0 && value <= maximum)
+            return true;
+        error = QStringLiteral("%1 lies outside 0 to %2").arg(t).arg(maximum);
+        return false;
+    };
     const auto card = [&](const QString& t, uint32_t& value) {
         if (ParseCard(t, value))
             return true;
@@ -205,26 +214,26 @@ bool TSimScript::Execute(const QString& text, QString& error)
     }
     if (command == QLatin1String("pay")) {
         v = 100;
-        return need(2) && card(arg(1), c) && node(arg(2), n) && (w.size() < 4 || number(arg(3), v)) &&
+        return need(2) && card(arg(1), c) && node(arg(2), n) && (w.size() < 4 || byte(arg(3), v, 10, 65535)) &&
                FController.Pay(c, n, v, error);
     }
     if (command == QLatin1String("node")) {
         const QString what = arg(1).toLower();
         if (what == QLatin1String("add")) {
             v2 = 1;
-            if (!need(3) || !node(arg(2), n) || !number(arg(3), v) || (w.size() > 4 && !number(arg(4), v2)))
+            if (!need(3) || !node(arg(2), n) || !byte(arg(3), v) || (w.size() > 4 && !byte(arg(4), v2)))
                 return false;
             FController.AddNode(n, v, v2);
             return true;
         }
         if (what == QLatin1String("report"))
-            return need(3) && node(arg(2), n) && number(arg(3), v) && FController.NodeReport(n, uint8_t(v), error);
+            return need(3) && node(arg(2), n) && byte(arg(3), v) && FController.NodeReport(n, uint8_t(v), error);
         if (what == QLatin1String("option")) {
-            if (!need(4) || !node(arg(2), n) || !number(arg(3), v) || !number(arg(4), v2))
+            if (!need(4) || !node(arg(2), n) || !byte(arg(3), v) || !byte(arg(4), v2))
                 return false;
             TSimNode* target = FController.Tables.FindNode(n);
-            if (!target || v < 0 || v > 255) {
-                error = QStringLiteral("no node %1 or no option %2").arg(arg(2), arg(3));
+            if (!target) {
+                error = QStringLiteral("node %1 is not on the bus").arg(arg(2));
                 return false;
             }
             target->Options[size_t(v)] = uint8_t(v2);
@@ -239,7 +248,7 @@ bool TSimScript::Execute(const QString& text, QString& error)
             return false;
         if (what == QLatin1String("add")) {
             QDate until;
-            if (w.size() > 3 && !number(arg(3), v))
+            if (w.size() > 3 && !byte(arg(3), v))
                 return false;
             if (w.size() > 4) {
                 until = QDate::fromString(arg(4), Qt::ISODate);
@@ -263,7 +272,7 @@ bool TSimScript::Execute(const QString& text, QString& error)
         }
         if (what == QLatin1String("credit")) {
             TSimCard* entry = FController.Tables.FindCard(c);
-            if (!need(3) || !number(arg(3), v))
+            if (!need(3) || !byte(arg(3), v, 10, 65535))
                 return false;
             if (!entry) {
                 error = QStringLiteral("card %1 is not in the card table").arg(arg(2));
@@ -277,8 +286,8 @@ bool TSimScript::Execute(const QString& text, QString& error)
     }
     if (command == QLatin1String("rule")) {
         int group = 0, slot = 0, nodeGroup = 0, profile = 0, options = 0;
-        if (!need(4) || !number(arg(1), group) || !number(arg(2), slot) || !number(arg(3), nodeGroup) ||
-            !number(arg(4), profile) || (w.size() > 5 && !number(arg(5), options, 16)))
+        if (!need(4) || !number(arg(1), group) || !number(arg(2), slot) || !byte(arg(3), nodeGroup) ||
+            !byte(arg(4), profile) || (w.size() > 5 && !byte(arg(5), options, 16)))
             return false;
         TAccessGroupRule rule;
         rule.AGID = group;
