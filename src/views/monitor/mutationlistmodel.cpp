@@ -107,6 +107,20 @@ void TMutationListModel::Clear()
     endResetModel();
 }
 
+void TMutationListModel::ApplyNames(const QStringList& names)
+{
+    const int n = int(std::min<size_t>(FRows.size(), size_t(names.size())));
+    for (int i = 0; i < n; ++i) {
+        if (names.at(i).isEmpty())
+            continue;
+        auto named = std::make_shared<TMutationRow>(*FRows[size_t(i)]);
+        named->CardHolder = names.at(i);
+        FRows[size_t(i)] = std::move(named);
+    }
+    if (n > 0)
+        emit dataChanged(index(0, ColCardHolder), index(n - 1, ColCardHolder));
+}
+
 const TMutationRow* TMutationListModel::Row(int index) const
 {
     return index >= 0 && index < int(FRows.size()) ? FRows[size_t(index)].get() : nullptr;

@@ -23,6 +23,8 @@ public:
     // Appends a row, first dropping the oldest ones beyond maxRows - 1 (maxRows <= 0: no limit).
     std::shared_ptr<const TMutationRow> Append(const TMutationRow& row, int maxRows);
     void Clear();
+    // Names found by the name fetch worker: names[i] fills row i when not empty.
+    void ApplyNames(const QStringList& names);
     const TMutationRow* Row(int index) const;
 
     // The texts of the columns, shared by every mutation list.

@@ -1,0 +1,35 @@
+#pragma once
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+
+class TMyDBConnector;
+
+// Fills card-holder names into a mutation list in the background. It reads all card holders
+// once on the window thread when it is made, matches the list's card numbers (a copy taken at
+// construction) on its own thread, and hands the names to the window thread with NamesFetched;
+// it never touches a row itself. Stop() before the owner reloads or clears its list: a stopped
+// worker reports nothing. The thread deletes itself when its run ends.
+class TFetchNamesThread : public QThread {
+    Q_OBJECT
+public:
+    TFetchNamesThread(TMyDBConnector* db, const QStringList& cardNumbers, QObject* parent = nullptr);
+    ~TFetchNamesThread() override;
+
+    void Stop() { FStopped = true; }
+    bool IsStopped() const { return FStopped; }
+
+signals:
+    // names[i] belongs to the i-th card number given; empty when not found. Window thread.
+    void NamesFetched(const QStringList& names);
+
+protected:
+    void run() override;
+
+private:
+    QStringList FCards;   // the list's card numbers, lower case
+    QStringList FNumbers; // card holders: numbers, lower case, in query order
+    QStringList FNames;   // and names at the same positions
+    std::atomic<bool> FStopped{false};
+};
