@@ -1,0 +1,69 @@
+#include "loginfixture.h"
+
+#include "events/packetdispatcher.h"
+#include "link/zepserver.h"
+#include "support/qtprint.h"
+#include "views/monitor/frmmutations.h"
+
+#include <QLabel>
+#include <QMdiSubWindow>
+
+using RunningStateTest = LoginTest;
+
+TEST_F(RunningStateTest, StatusReportsDriveTheFireBannerAndTheProfileModel)
+{
+    ScriptLogin({{"admin", "admin"}});
+    TfrmMain w;
+    ASSERT_TRUE(w.LoginSucceeded());
+    w.CompleteStartup(nullptr);
+    ASSERT_NE(w.ZEPServer(), nullptr);
+    auto* banner = w.findChild<QWidget*>("pnlMessages");
+    auto* reset = w.findChild<QPushButton*>("cmdResetFire");
+
+    // Fire mode on (flags 0x01), hardware 500, firmware 2.0: the red banner with RESET.
+    w.ZEPServer()->HandleStatus({0x6C, 0x05, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00});
+    EXPECT_FALSE(banner->isHidden());
+    EXPECT_FALSE(reset->isHidden());
+    EXPECT_EQ(w.findChild<QLabel*>("lblMessages")->text(), "System is in fire-mode!");
+    // RESET asks first, then sends the fire reset command.
+    Dialogs.Answers = {TAnswer::Yes};
+    reset->click();
+    ASSERT_FALSE(Dialogs.Calls.isEmpty());
+    EXPECT_EQ(Dialogs.Calls.last().Text, "Fire reset?");
+    // The next report without the bits hides both.
+    w.ZEPServer()->HandleStatus({0x6C, 0x05, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00});
+    EXPECT_TRUE(banner->isHidden());
+    EXPECT_TRUE(reset->isHidden());
+
+    // A controller reporting another model rewrites the profile.
+    w.ZEPServer()->HandleStatus({0x6C, 0x06, 0x00, 0x02, 0x05, 0x00, 0x00, 0x00});
+    EXPECT_EQ(w.ZEPServer()->ModelIndex, 1);
+    EXPECT_EQ(TIniFile(Home.File("profiles/main.ini")).ReadInteger("profile", "zepconfig", -1), 1);
+    const QStringList log = Home.LogMessages("actionlog.log");
+    EXPECT_TRUE(log.contains("Saving a profile to " + Home.File("profiles/main.ini")));
+    EXPECT_TRUE(log.contains("Sent ping nodes command"));
+}
+
+TEST_F(RunningStateTest, LiveListIsCreatedOnceAndMinimisesInsteadOfClosing)
+{
+    Sql("data/main.accdb", "INSERT INTO Mutations (CardNumber, MutDate, MutType, MutDirection, MutReason, NodeNr) "
+                           "VALUES(\"12345678\", \"2011-04-03 14:05:00\", 2, 1, 0, \"002a\")");
+    ScriptLogin({{"admin", "admin"}});
+    TfrmMain w;
+    ASSERT_TRUE(w.LoginSucceeded());
+    EXPECT_FALSE(w.Dispatcher()->StartupComplete());
+    w.CompleteStartup(nullptr);
+    EXPECT_TRUE(w.Dispatcher()->StartupComplete());
+    ASSERT_NE(w.Mutations(), nullptr);
+    EXPECT_EQ(w.Mutations()->Model()->rowCount(), 1);
+    QMdiSubWindow* window = w.ChildViews().first();
+    window->close();
+    EXPECT_EQ(w.ChildViews().size(), 1);
+    EXPECT_TRUE(window->isMinimized());
+
+    // A live event reaches the list, the database and the open views.
+    w.Dispatcher()->DispatchPacket({0x05, 0x12, 0x34, 0x56, 0x78, 0x00, 0x2A, 0x5C});
+    w.Dispatcher()->DispatchPacket({0x3F, 0x5C, 0x09, 0x30, 0x03, 0x04, 0x11, 0x00});
+    EXPECT_EQ(w.Mutations()->Model()->rowCount(), 2);
+    EXPECT_EQ(w.Mutations()->Model()->Row(1)->MutText, "Access granted");
+}
