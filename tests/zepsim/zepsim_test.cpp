@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int TSimControllerResendMs = 2000; // how long the controller waits for an ACK
+
 std::unique_ptr<TSimWorkstation> TcpWorkstation(const TSimProcess& sim)
 {
     return std::make_unique<TSimWorkstation>(std::make_unique<TTCPCon>(QStringLiteral("127.0.0.1"), sim.Port(), nullptr));
@@ -310,6 +312,36 @@ TEST(ZepsimTest, EventsWhileNobodyListensArriveLaterInOrder)
         arrived << QString("%1 %2").arg(row.CardNumber).arg(row.MutDirection);
     EXPECT_EQ(arrived, expected);
     EXPECT_EQ(sim.Dump("state").value(2), "linked yes pending 0");
+}
+
+TEST(ZepsimTest, SlowWorkstationStoresEveryEventOnce)
+{
+    TSimProcess sim({"--tcp", "127.0.0.1:0", "--nodes", "002a"});
+    ASSERT_NE(sim.Port(), 0) << sim.Log.constData();
+    auto ws = TcpWorkstation(sim);
+    // The first completed event takes longer to store than the controller waits for its ACK.
+    bool slowed = false;
+    ws->Link->OnPacket = [&](const TZEPPacket& packet) {
+        ws->Received << packet;
+        if (packet.Type() == 0x3F && !slowed) {
+            slowed = true;
+            WaitFor([] { return false; }, TSimControllerResendMs + 500);
+        }
+        ws->Dispatcher->DispatchPacket(packet);
+    };
+    ws->Start();
+    ASSERT_TRUE(WaitFor([&] { return ws->Count(0x40) == 1; }));
+    sim.Command("present 0a000001 002a in");
+    sim.Command("present 0a000002 002a in");
+    ASSERT_TRUE(WaitFor([&] { return ws->Rows.Events().size() == 2 && ws->Count(0x3F) >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return sim.Dump("state").value(2) == "linked yes pending 0"; }));
+    QStringList cards;
+    for (const TMutationRow& row : ws->Rows.Events())
+        cards << row.CardNumber;
+    EXPECT_EQ(cards, (QStringList{"0a000001", "0a000002"}));
+    // Only the unacknowledged second packet went again: a first packet sent again would make
+    // a workstation without a memory of stored messages store the event twice.
+    EXPECT_EQ(ws->Count(0x00), 2);
 }
 
 TEST(ZepsimTest, AppearsAsUsbDeviceThroughTheSocketBackend)

@@ -427,13 +427,16 @@ void TSimController::Acknowledged()
 
 void TSimController::ResendDue()
 {
-    if (FStack.empty() || !IsLinked()) {
+    if (FStack.empty() || !IsLinked() || FInFlight == 0) {
         FInFlight = 0;
         return;
     }
-    FLog.Line(QStringLiteral("no acknowledgement, event sent again (%1 waiting)").arg(FStack.size()));
-    FInFlight = 0;
-    Pump();
+    // Only the unacknowledged packet goes again: a workstation that is merely slow then meets
+    // a second packet whose message it already completed, and drops it instead of storing the
+    // event twice. A new link starts over with the first packet (see LinkUp).
+    FLog.Line(QStringLiteral("no acknowledgement, packet sent again (%1 event(s) waiting)").arg(FStack.size()));
+    SendNow(FInFlight == 1 ? FStack.front().First : FStack.front().Second);
+    FResendTimer.start();
 }
 
 void TSimController::ClearStack()

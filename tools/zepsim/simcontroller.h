@@ -17,10 +17,11 @@ class TSimLog;
 // The controller: answers the workstation's commands from its fronts, keeps its tables and
 // clock, decides on presented cards, and sends its events. Two-packet events go on the
 // event stack and leave one packet at a time: the next packet only after the workstation
-// acknowledged the previous one; an event not acknowledged within ResendIntervalMs is sent
-// again from its first packet, and a new link starts the oldest event again, so events made
-// while nobody listens arrive later, in order. Single-packet messages (node reports, answers,
-// enrolment cards) are not acknowledged and go out at once, or nowhere when nobody listens.
+// acknowledged the previous one; a packet not acknowledged within ResendIntervalMs is sent
+// again, and a new link starts the oldest event again from its first packet, so events made
+// while nobody listens arrive later, in order, none lost. Single-packet messages (node
+// reports, answers, enrolment cards) are not acknowledged and go out at once, or nowhere when
+// nobody listens.
 class TSimController : public QObject {
     Q_OBJECT
 public:
