@@ -199,55 +199,43 @@ bool TAccessEvents::HandleAccessEvent(const TZEPPacket& first, const TZEPPacket&
     return true;
 }
 
-bool TAccessEvents::HandleFireMessage(const TZEPPacket& first, const TZEPPacket& second)
+bool TAccessEvents::CompleteMessage(const TZEPPacket& first, const TZEPPacket& second, uint8_t type, uint8_t direction)
 {
     QDateTime time;
     if (!EventTime(second, time))
         return false;
-    if (FContext.Status)
+    if (type == MutFire && FContext.Status)
         FContext.Status->ShowFireMode();
     TZEPNode* node = nullptr;
     TMutationRow row = NewRow(first, time, node);
-    row.CardNumber = QStringLiteral("00000000");
-    row.MutType = MutFire;
-    row.MutText = TypeText(MutFire);
-    row.MutDirection = first[1] == 9 ? 0 : 1;
+    if (type == MutPayment) {
+        row.CardNumber = PacketCardNumber(first);
+        int depId = 0;
+        LookupCardHolder(row.CardNumber, row.CardHolder, depId);
+    } else {
+        row.CardNumber = QStringLiteral("00000000");
+    }
+    row.MutType = type;
+    row.MutText = TypeText(type);
+    row.MutDirection = direction;
     if (FContext.Mutations)
         FContext.Mutations->AddMutationRow(row);
     StoreMutation(row);
     return true;
+}
+
+bool TAccessEvents::HandleFireMessage(const TZEPPacket& first, const TZEPPacket& second)
+{
+    // Fire kind 9 is stored as direction 0 (out), any other kind as 1 (in).
+    return CompleteMessage(first, second, MutFire, first[1] == 9 ? 0 : 1);
 }
 
 bool TAccessEvents::HandlePayment(const TZEPPacket& first, const TZEPPacket& second)
 {
-    QDateTime time;
-    if (!EventTime(second, time))
-        return false;
-    TZEPNode* node = nullptr;
-    TMutationRow row = NewRow(first, time, node);
-    row.CardNumber = PacketCardNumber(first);
-    int depId = 0;
-    LookupCardHolder(row.CardNumber, row.CardHolder, depId);
-    row.MutType = MutPayment;
-    row.MutText = TypeText(MutPayment);
-    if (FContext.Mutations)
-        FContext.Mutations->AddMutationRow(row);
-    StoreMutation(row);
-    return true;
+    return CompleteMessage(first, second, MutPayment, 0);
 }
 
 bool TAccessEvents::HandleDoorContactAlert(const TZEPPacket& first, const TZEPPacket& second)
 {
-    QDateTime time;
-    if (!EventTime(second, time))
-        return false;
-    TZEPNode* node = nullptr;
-    TMutationRow row = NewRow(first, time, node);
-    row.CardNumber = QStringLiteral("00000000");
-    row.MutType = MutDoorContact;
-    row.MutText = TypeText(MutDoorContact);
-    if (FContext.Mutations)
-        FContext.Mutations->AddMutationRow(row);
-    StoreMutation(row);
-    return true;
+    return CompleteMessage(first, second, MutDoorContact, 0);
 }

@@ -30,6 +30,8 @@ public:
     static QString DateText(const QDateTime& time);
 
 private:
+    // Fire messages, payments and door contact alerts: one row, one stored mutation.
+    bool CompleteMessage(const TZEPPacket& first, const TZEPPacket& second, uint8_t type, uint8_t direction);
     TMutationRow NewRow(const TZEPPacket& first, const QDateTime& time, TZEPNode*& node) const;
     void LookupCardHolder(const QString& card, QString& name, int& depId) const;
     bool Connected() const;
