@@ -1,0 +1,143 @@
+#include "cardholderviews.h"
+
+#include "frmcardholder.h"
+#include "frmcardholders.h"
+
+#include "app/frmmain.h"
+#include "common/functionlib.h"
+#include "common/programfolder.h"
+#include "common/translation.h"
+#include "db/mydbconnector.h"
+#include "link/linkinput.h"
+#include "link/zepconnector.h"
+#include "link/zepserver.h"
+#include "ui/dialogservice.h"
+#include "ui/windowplacement.h"
+#include "views/monitor/frmmutations.h"
+
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+void InstallCardHolderViews(TfrmMain& main)
+{
+    main.RegisterView(QStringLiteral("cmdCardHolders"), TfrmCardHolders::staticMetaObject,
+                      [](TfrmMain* frame) -> QWidget* { return new TfrmCardHolders(frame); });
+    if (TfrmMutations* live = main.Mutations())
+        live->OpenCardHolder = [&main](const QString& card) { OpenCardHolder(main, card); };
+}
+
+void OpenCardHolder(TfrmMain& main, const QString& card)
+{
+    TMyDBConnector* db = main.DBConnector();
+    if (!db)
+        return;
+    const QString number = db->Quote(card);
+    std::unique_ptr<TMyQuery> query;
+    const bool known = db->Query(QStringLiteral("SELECT CardHolder FROM CardHolders WHERE (CardNumber = %1) AND (NOT Deleted)")
+                                     .arg(number),
+                                 query)
+        && query->RecordCount() == 1;
+    db->FreeQuery(query);
+    if (!known) {
+        if (!AskYesNo(&main, Tr("Card not found in local database, would you like to add this card?")))
+            return;
+        // A deleted row of the number would otherwise stand beside the new one.
+        db->ExecuteAny(DeleteFrom(db, QStringLiteral("CardHolders")) + QStringLiteral(" WHERE CardNumber = ") + number);
+        if (!db->Execute(QStringLiteral("INSERT INTO CardHolders (CardNumber, CardHolder, AGID) VALUES(%1, %1, 1)").arg(number)))
+            return;
+    }
+    auto* editor = new TfrmCardHolder(main);
+    QPointer<TfrmCardHolder> alive(editor);
+    editor->setEnabled(false);
+    main.AddChildView(editor);
+    Delay(200);
+    if (!alive) // closed while waiting
+        return;
+    editor->LoadCardHolder(card);
+    editor->setEnabled(true);
+}
+
+QVector<TDepartment> LoadDepartments(TMyDBConnector* db)
+{
+    QVector<TDepartment> list;
+    std::unique_ptr<TMyQuery> query;
+    if (db && db->Query(QStringLiteral("SELECT DepID, DepName FROM Department ORDER BY DepName ASC"), query)) {
+        for (query->First(); !query->Eof(); query->Next())
+            list.push_back({query->FieldAsInteger(QStringLiteral("DepID")), query->FieldAsString(QStringLiteral("DepName")).left(50)});
+    }
+    if (db)
+        db->FreeQuery(query);
+    return list;
+}
+
+QString DepartmentName(const QVector<TDepartment>& departments, int depId)
+{
+    for (const TDepartment& department : departments)
+        if (department.DepID == depId)
+            return department.DepName;
+    return QString::number(depId);
+}
+
+QString AccessGroupName(const TZEPServer* server, int agid)
+{
+    if (server && agid >= 1 && agid <= server->AccessGroups.size())
+        return server->AccessGroups.at(agid - 1).AGName;
+    return QString::number(agid);
+}
+
+bool IsCardNumber(const QString& text)
+{
+    if (text.size() != 8)
+        return false;
+    for (const QChar c : text)
+        if (!isxdigit(c.unicode() < 128 ? c.toLatin1() : 'g'))
+            return false;
+    return true;
+}
+
+bool SendCardStatusRequest(TfrmMain& main, const QString& card)
+{
+    TZEPConnector* link = main.Link();
+    std::array<uint8_t, 4> bytes{};
+    QString error;
+    if (!link || !link->IsConnected() || !IsCardNumber(card) || !CardNumberToBytes(card, bytes, error))
+        return false;
+    return link->SendPacket({0x48, bytes[0], bytes[1], bytes[2], bytes[3], 0, 0, 0});
+}
+
+QString DeleteFrom(TMyDBConnector* db, const QString& table)
+{
+    return (db && db->GetDBType() == QLatin1String("mysql") ? QStringLiteral("DELETE FROM ") : QStringLiteral("DELETE * FROM "))
+        + table;
+}
+
+QString CardHolderImageFile(TfrmMain& main, const QString& card)
+{
+    const TZEPProfile* profile = main.ActiveProfile();
+    const QString key = profile ? profile->ProfileKey : QString();
+    return ProgramFile(QStringLiteral("data/") + key + QStringLiteral("/userimages/") + card + QStringLiteral(".jpg"));
+}
+
+void SetHeaderFont(QLabel* header)
+{
+    QFont font = header->font();
+    font.setBold(true);
+    font.setPointSize(font.pointSize() + 3);
+    header->setFont(font);
+}
+
+void RestoreViewPlacementOnce(QWidget* view, const QString& name)
+{
+    if (view->property("zepPlaced").toBool())
+        return;
+    view->setProperty("zepPlaced", true);
+    if (auto* window = qobject_cast<QMdiSubWindow*>(view->parentWidget()))
+        RestoreWindowPlacement(window, name);
+}
+
+void SaveViewPlacement(QWidget* view, const QString& name)
+{
+    if (auto* window = qobject_cast<QMdiSubWindow*>(view->parentWidget()))
+        SaveWindowPlacement(window, name);
+}

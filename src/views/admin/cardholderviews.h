@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+#include <QVector>
+
+class QWidget;
+class TfrmMain;
+class TMyDBConnector;
+class TZEPServer;
+
+// A department as the card-holder views list it.
+struct TDepartment {
+    int DepID = 0;
+    QString DepName; // at most 50 characters
+};
+
+// Registers the card holders list with the toolbar and lets the live mutation list open card
+// holders. Call it once the live list exists (after TfrmMain::CompleteStartup); called earlier,
+// the toolbar works and the live list's double click stays unwired.
+void InstallCardHolderViews(TfrmMain& main);
+
+// The one way any view opens a card holder: an editor for a card that is in the database, or,
+// after asking, the card added first (a deleted row of that number is replaced).
+void OpenCardHolder(TfrmMain& main, const QString& card);
+
+// All departments by name; empty when the query fails.
+QVector<TDepartment> LoadDepartments(TMyDBConnector* db);
+// The name of a department, or its DepID in decimal when the list has no such department.
+QString DepartmentName(const QVector<TDepartment>& departments, int depId);
+// The name of the AGID-th access group of the controller model, or the AGID in decimal when
+// it lies outside the list.
+QString AccessGroupName(const TZEPServer* server, int agid);
+// Asks the controller whether it knows the card (nothing is sent while it is not connected or
+// when the number is not eight hexadecimal digits); false when nothing was sent.
+bool SendCardStatusRequest(TfrmMain& main, const QString& card);
+// True for exactly eight hexadecimal digits.
+bool IsCardNumber(const QString& text);
+// "DELETE * FROM" for the embedded engine, "DELETE FROM" for MySQL.
+QString DeleteFrom(TMyDBConnector* db, const QString& table);
+// The card holder's photograph: data/<profile key>/userimages/<card>.jpg in the program folder.
+QString CardHolderImageFile(TfrmMain& main, const QString& card);
+
+class QLabel;
+// The header line of a view: bold and a little larger.
+void SetHeaderFont(QLabel* header);
+// Placement of a view's child window under the given name: restored the first time the view is
+// shown (the child window exists only then), saved when it closes.
+void RestoreViewPlacementOnce(QWidget* view, const QString& name);
+void SaveViewPlacement(QWidget* view, const QString& name);

@@ -1,0 +1,84 @@
+#pragma once
+#include "cardholderviews.h"
+
+#include "common/publictypes.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TfrmCardHolder;
+}
+class QPrinter;
+class QTimer;
+class TfrmCardHolders;
+class TfrmMain;
+struct TZEPNode;
+
+// The card holder editor: a new card holder from a card presented at the enrolment reader (or a
+// typed number), or an existing one loaded by OpenCardHolder. OK writes the database and brings
+// the controller up to date; the editor then closes itself.
+class TfrmCardHolder : public QWidget {
+    Q_OBJECT
+public:
+    // owner: the card holders list that opened an empty editor (it reloads after a save), or null.
+    explicit TfrmCardHolder(TfrmMain& main, TfrmCardHolders* owner = nullptr, QWidget* parent = nullptr);
+    ~TfrmCardHolder() override;
+
+    // Loads an existing card holder; false (the editor stays a new-card editor) unless exactly
+    // one row that is not deleted has the number.
+    bool LoadCardHolder(const QString& card);
+
+    // What the image step will do: 0 leave the file alone, 1 save the loaded picture, 2 delete the file.
+    int ImageAction() const { return FImageAction; }
+    bool Editing() const { return FEditing; }
+    QString OriginalNumber() const { return FOriginalNumber; }
+
+    // The card-holder sheet on a printer that is already set up (the print button asks for one first).
+    void PrintCard(QPrinter& printer);
+
+    // The card-status poll (every 50 ms while the editor is shown).
+    void TimerTimer();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct TLocalNode {
+        TZEPNode* Node;
+        bool LocalNodeFlag;
+    };
+
+    void cmdOKClick();
+    void cmdCustomNumberCheckClick();
+    void cmdLoadImageClick();
+    void cmdCreditsSetClick();
+    void cmdPrintListClick();
+    void SendCreditRequest();
+    TCardHolder BuildCardHolder() const;
+    // A: existing card holder; false when the whole OK handling stops.
+    bool SaveExisting(const TCardHolder& holder, bool& replaced, bool& saved);
+    // B: new card holder.
+    bool SaveNew(const TCardHolder& holder);
+    void UpdateLocalNodes(const QString& card, bool onlyAdd);
+    void ImageStep(const QString& card, bool replaced);
+    QString DateLiteral(const QDateTime& date) const;
+    void ReloadOwnerAndClose();
+
+    std::unique_ptr<Ui::TfrmCardHolder> ui;
+    TfrmMain& FMain;
+    QPointer<TfrmCardHolders> FOwner;
+    QTimer* FTimer;
+    bool FEditing = false;
+    QString FOriginalNumber;
+    int FImageAction = 0;
+    QImage FPicture;            // the picture loaded with "Load image..."
+    QByteArray FPictureFile;    // its file contents when it was a JPEG (kept byte for byte)
+    QVector<TDepartment> FDepartments;
+    QVector<TLocalNode> FLocalNodes;
+};

@@ -1,0 +1,367 @@
+#include "frmcardholders.h"
+#include "ui_frmcardholders.h"
+
+#include "frmcardholder.h"
+#include "frmcardident.h"
+
+#include "app/frmmain.h"
+#include "common/functionlib.h"
+#include "common/inifile.h"
+#include "common/programfolder.h"
+#include "common/translation.h"
+#include "common/zepactionlog.h"
+#include "db/mydbconnector.h"
+#include "events/cardholdersync.h"
+#include "link/zepconnector.h"
+#include "link/zepserver.h"
+#include "ui/dialogservice.h"
+#include "ui/windowplacement.h"
+
+#include <QCloseEvent>
+#include <QCollator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace {
+const QString FormName = QStringLiteral("frmCardHolders");
+const QString ListName = QStringLiteral("cardholders");
+} // namespace
+
+TCardHolderListModel::TCardHolderListModel(const QVector<TDepartment>* departments, const TZEPServer* server, QObject* parent)
+    : QAbstractTableModel(parent), FDepartments(departments), FServer(server)
+{
+    FCaptions[0] = QStringLiteral("Custom 1");
+    FCaptions[1] = QStringLiteral("Custom 2");
+}
+
+int TCardHolderListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(FRows.size());
+}
+
+int TCardHolderListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TCardHolderListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+        return {};
+    const TCardHolder& row = FRows[size_t(index.row())];
+    switch (index.column()) {
+    case ColCardNumber: return row.CardNumber;
+    case ColName: return row.CardHolder;
+    case ColDepartment: return DepartmentName(*FDepartments, row.DepID);
+    case ColAccessGroup: return AccessGroupName(FServer, row.AGID);
+    case ColCustom1: return row.CardCustom[0];
+    case ColCustom2: return row.CardCustom[1];
+    default: return {};
+    }
+}
+
+QVariant TCardHolderListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case ColCardNumber: return Tr("Cardnumber");
+    case ColName: return Tr("Name");
+    case ColDepartment: return Tr("Department");
+    case ColAccessGroup: return Tr("Accessgroup");
+    case ColCustom1: return FCaptions[0];
+    case ColCustom2: return FCaptions[1];
+    default: return {};
+    }
+}
+
+void TCardHolderListModel::SetCustomCaptions(const QString& custom1, const QString& custom2)
+{
+    FCaptions[0] = custom1;
+    FCaptions[1] = custom2;
+    emit headerDataChanged(Qt::Horizontal, ColCustom1, ColCustom2);
+}
+
+void TCardHolderListModel::sort(int column, Qt::SortOrder order)
+{
+    auto text = [column](const TCardHolder& row) -> const QString& {
+        static const QString none;
+        switch (column) {
+        case ColCardNumber: return row.CardNumber;
+        case ColName: return row.CardHolder;
+        case ColCustom1: return row.CardCustom[0];
+        case ColCustom2: return row.CardCustom[1];
+        default: return none;
+        }
+    };
+    if (column == ColDepartment || column == ColAccessGroup)
+        return; // these columns compare every two rows as equal
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    emit layoutAboutToBeChanged();
+    std::stable_sort(FRows.begin(), FRows.end(), [&](const TCardHolder& a, const TCardHolder& b) {
+        const int c = collator.compare(text(a), text(b));
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    emit layoutChanged();
+}
+
+void TCardHolderListModel::SetRows(std::vector<TCardHolder> rows)
+{
+    beginResetModel();
+    FRows = std::move(rows);
+    endResetModel();
+}
+
+void TCardHolderListModel::RemoveRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    beginRemoveRows({}, row, row);
+    FRows.erase(FRows.begin() + row);
+    endRemoveRows();
+}
+
+TfrmCardHolders::TfrmCardHolders(TfrmMain* main, QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TfrmCardHolders>())
+    , FMain(*main)
+    , FModel(new TCardHolderListModel(&FDepartments, main->ZEPServer(), this))
+    , FPopup(new QMenu(this))
+{
+    FMain.ActionLog().Log(QStringLiteral("Cardholders form loaded"));
+    ui->setupUi(this);
+    SetHeaderFont(ui->lblHeader);
+
+    ui->VSTCardHolders->setModel(FModel);
+    ui->VSTCardHolders->setSelectionMode(QAbstractItemView::SingleSelection);
+    QHeaderView* columns = ui->VSTCardHolders->header();
+    columns->setSectionsMovable(true);
+    columns->setSectionsClickable(true);
+    columns->setSortIndicatorShown(true);
+    const int widths[] = {100, 200, 130, 130, 120, 120};
+    for (int c = 0; c < TCardHolderListModel::ColumnCount; ++c) {
+        columns->resizeSection(c, widths[c]);
+        RestoreColumnWidth(FormName, ListName, columns, c);
+    }
+    connect(columns, &QHeaderView::sectionClicked, this, &TfrmCardHolders::SortByColumn);
+
+    ui->cboFilterDepartment->addItem(QString());
+    ui->cboFilterAG->addItem(QString());
+    if (const TZEPServer* server = FMain.ZEPServer())
+        for (const TAccessGroup& group : server->AccessGroups)
+            ui->cboFilterAG->addItem(group.AGName);
+    const TIniFile settings(ProgramSettingsFile());
+    const QString custom1 = settings.ReadString(QStringLiteral("settings"), QStringLiteral("custom1"), QStringLiteral("Custom 1"));
+    const QString custom2 = settings.ReadString(QStringLiteral("settings"), QStringLiteral("custom2"), QStringLiteral("Custom 2"));
+    FModel->SetCustomCaptions(custom1, custom2);
+    ui->lblFilterCustom1->setText(custom1 + QLatin1Char(':'));
+    ui->lblFilterCustom2->setText(custom2 + QLatin1Char(':'));
+    FDepartments = LoadDepartments(FMain.DBConnector());
+    for (const TDepartment& department : FDepartments)
+        ui->cboFilterDepartment->addItem(department.DepName, department.DepID);
+
+    FPopup->addAction(ui->mnuDelete);
+    FPopup->addSeparator();
+    FPopup->addAction(ui->mnuProperties);
+    FPopup->setDefaultAction(ui->mnuProperties);
+    connect(ui->VSTCardHolders, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = ui->VSTCardHolders->indexAt(at);
+        if (index.isValid())
+            ui->VSTCardHolders->setCurrentIndex(index);
+        FPopup->popup(ui->VSTCardHolders->viewport()->mapToGlobal(at));
+    });
+    connect(ui->VSTCardHolders, &QAbstractItemView::doubleClicked, this, &TfrmCardHolders::mnuPropertiesClick);
+    connect(ui->mnuProperties, &QAction::triggered, this, &TfrmCardHolders::mnuPropertiesClick);
+    connect(ui->mnuDelete, &QAction::triggered, this, &TfrmCardHolders::mnuDeleteClick);
+    connect(ui->cmdFilterApply, &QPushButton::clicked, this, &TfrmCardHolders::cmdFilterApplyClick);
+    connect(ui->cmdFilterReset, &QPushButton::clicked, this, &TfrmCardHolders::cmdFilterResetClick);
+    connect(ui->cmdExport, &QToolButton::clicked, this, &TfrmCardHolders::cmdExportClick);
+    connect(ui->cmdCardHoldersNew, &QPushButton::clicked, this, &TfrmCardHolders::cmdCardHoldersNewClick);
+    connect(ui->cmdIdentify, &QPushButton::clicked, this, &TfrmCardHolders::cmdIdentifyClick);
+    for (QLineEdit* edit : {ui->txtFilterCardHolder, ui->txtFilterCustom1, ui->txtFilterCustom2})
+        connect(edit, &QLineEdit::returnPressed, this, &TfrmCardHolders::cmdFilterApplyClick);
+
+    cmdFilterApplyClick();
+}
+
+TfrmCardHolders::~TfrmCardHolders() = default;
+
+void TfrmCardHolders::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    RestoreViewPlacementOnce(this, FormName);
+}
+
+void TfrmCardHolders::closeEvent(QCloseEvent* event)
+{
+    FMain.ActionLog().Log(QStringLiteral("Cardholders form closing..."));
+    SaveViewPlacement(this, FormName);
+    for (int c = 0; c < TCardHolderListModel::ColumnCount; ++c)
+        SaveColumnWidth(FormName, ListName, ui->VSTCardHolders->header(), c);
+    event->accept();
+}
+
+void TfrmCardHolders::cmdFilterApplyClick()
+{
+    ui->cmdFilterApply->setEnabled(false);
+    LoadCardHolders();
+    ui->cmdFilterApply->setEnabled(true);
+}
+
+void TfrmCardHolders::cmdFilterResetClick()
+{
+    ui->cboFilterDepartment->setCurrentIndex(0);
+    ui->cboFilterAG->setCurrentIndex(0);
+    ui->txtFilterCardHolder->clear();
+    ui->txtFilterCustom1->clear();
+    ui->txtFilterCustom2->clear();
+    cmdFilterApplyClick();
+}
+
+void TfrmCardHolders::LoadCardHolders()
+{
+    FModel->SetRows({});
+    TMyDBConnector* db = FMain.DBConnector();
+    if (!db || !db->IsConnected())
+        return;
+    // Typed texts match literally: quotes are escaped, % and _ are no wildcards.
+    QString filter;
+    if (ui->cboFilterDepartment->currentIndex() > 0)
+        filter += QStringLiteral(" AND (DepID = %1)").arg(ui->cboFilterDepartment->currentData().toInt());
+    if (ui->cboFilterAG->currentIndex() > 0)
+        filter += QStringLiteral(" AND (AGID = %1)").arg(ui->cboFilterAG->currentIndex());
+    const struct {
+        const char* Column;
+        QLineEdit* Edit;
+    } texts[] = {{"CardHolder", ui->txtFilterCardHolder}, {"CardCustom1", ui->txtFilterCustom1}, {"CardCustom2", ui->txtFilterCustom2}};
+    for (const auto& t : texts)
+        if (!t.Edit->text().isEmpty())
+            filter += QStringLiteral(" AND (%1 LIKE %2)").arg(QLatin1String(t.Column), db->LikeContains(t.Edit->text()));
+    FLastStatement = QStringLiteral("SELECT CardNumber, DepID, AGID, CardHolder, CardCustom1, CardCustom2, CardCustom3, "
+                                    "CardCustom4, CardInactive, CardAdded, CardLastEdit FROM CardHolders WHERE (NOT Deleted) ")
+        + filter + QStringLiteral(" ORDER BY CardHolder ASC");
+    std::unique_ptr<TMyQuery> query;
+    if (!db->Query(FLastStatement, query)) {
+        db->FreeQuery(query);
+        return;
+    }
+    std::vector<TCardHolder> rows;
+    rows.reserve(size_t(query->RecordCount()));
+    for (query->First(); !query->Eof(); query->Next()) {
+        TCardHolder row;
+        row.CardNumber = query->FieldAsString(QStringLiteral("CardNumber")).left(8);
+        row.DepID = query->FieldAsInteger(QStringLiteral("DepID"));
+        row.AGID = query->FieldAsInteger(QStringLiteral("AGID"));
+        row.CardHolder = query->FieldAsString(QStringLiteral("CardHolder")).left(50);
+        for (int n = 0; n < 4; ++n)
+            row.CardCustom[n] = query->FieldAsString(QStringLiteral("CardCustom%1").arg(n + 1)).left(50);
+        row.CardInactive = query->FieldAsDateTime(QStringLiteral("CardInactive"));
+        rows.push_back(std::move(row));
+    }
+    db->FreeQuery(query);
+    const int count = int(rows.size());
+    FModel->SetRows(std::move(rows));
+    const int capacity = FMain.ZEPServer() ? FMain.ZEPServer()->Limits().CardHolders : 2048;
+    ui->StatusBar->showMessage(TrFormat("Loaded %d cardholders (Max: %d)", {QString::number(count), QString::number(capacity)}));
+    if (count < capacity)
+        ui->cmdCardHoldersNew->setEnabled(true);
+    FSortColumn = TCardHolderListModel::ColName;
+    FSortOrder = Qt::AscendingOrder;
+    ui->VSTCardHolders->header()->setSortIndicator(FSortColumn, FSortOrder);
+}
+
+void TfrmCardHolders::SortByColumn(int column)
+{
+    if (column == FSortColumn)
+        FSortOrder = FSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    else
+        FSortColumn = column;
+    ui->VSTCardHolders->header()->setSortIndicator(FSortColumn, FSortOrder);
+    FModel->sort(FSortColumn, FSortOrder);
+}
+
+int TfrmCardHolders::SelectedRow() const
+{
+    const QModelIndexList rows = ui->VSTCardHolders->selectionModel()->selectedRows();
+    return rows.size() == 1 ? rows.first().row() : -1;
+}
+
+void TfrmCardHolders::mnuPropertiesClick()
+{
+    const int row = SelectedRow();
+    if (row >= 0)
+        OpenCardHolder(FMain, FModel->Row(row).CardNumber);
+}
+
+void TfrmCardHolders::mnuDeleteClick()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    const TCardHolder holder = FModel->Row(row);
+    if (!AskYesNo(this, TrFormat("Are you sure you want to delete this card? (%s)", {holder.CardHolder})))
+        return;
+    // Without the controller nothing is deleted anywhere: the row stays and the operator is told,
+    // instead of a row that vanishes now and comes back with the next load.
+    if (!FMain.Link() || !FMain.Link()->IsConnected()) {
+        ShowWarning(this, Tr("The card holder was not deleted: the controller is not connected."));
+        return;
+    }
+    if (TCardHolderSync* sync = FMain.CardHolderSync())
+        sync->DeleteCardHolder(holder.CardNumber, true);
+    FModel->RemoveRow(row);
+}
+
+void TfrmCardHolders::cmdCardHoldersNewClick()
+{
+    FMain.AddChildView(new TfrmCardHolder(FMain, this));
+}
+
+void TfrmCardHolders::cmdIdentifyClick()
+{
+    FMain.OpenView<TfrmCardIdent>();
+}
+
+void TfrmCardHolders::cmdExportClick()
+{
+    ui->cmdExport->setEnabled(false);
+    QString file = Dialogs().SaveFileName(this, Tr("Export"), QString(), Tr("Excel Files (*.xls)"));
+    if (!file.isEmpty()) {
+        if (QFileInfo(file).suffix().isEmpty())
+            file += QStringLiteral(".xls");
+        QString error;
+        if (!ExportCardHolders(file, error))
+            ShowError(this, error);
+    }
+    ui->cmdExport->setEnabled(true);
+}
+
+bool TfrmCardHolders::ExportCardHolders(const QString& fileName, QString& error) const
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = file.errorString();
+        return false;
+    }
+    XlsWriteBOF(file);
+    for (int r = 0; r < FModel->rowCount(); ++r) {
+        const TCardHolder& row = FModel->Row(r);
+        const QString cells[10] = {row.CardNumber, row.CardHolder, QString::number(row.DepID), DepartmentName(FDepartments, row.DepID),
+                                   QString::number(row.AGID), AccessGroupName(FMain.ZEPServer(), row.AGID),
+                                   row.CardCustom[0], row.CardCustom[1], row.CardCustom[2], row.CardCustom[3]};
+        for (int c = 0; c < 10; ++c)
+            XlsWriteLabel(file, c, r, cells[c]);
+    }
+    XlsWriteEOF(file);
+    if (!file.flush()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}

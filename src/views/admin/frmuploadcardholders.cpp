@@ -1,0 +1,91 @@
+#include "frmuploadcardholders.h"
+#include "ui_frmuploadcardholders.h"
+
+#include "app/frmmain.h"
+#include "common/functionlib.h"
+#include "common/publictypes.h"
+#include "common/translation.h"
+#include "common/zepactionlog.h"
+#include "db/mydbconnector.h"
+#include "events/cardholdersync.h"
+#include "ui/dialogservice.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QStyle>
+#include <QTimer>
+
+namespace {
+constexpr int PauseBetweenCardHoldersMs = 100;
+}
+
+TfrmUploadCardHolders::TfrmUploadCardHolders(TfrmMain& main)
+    : QDialog(&main, Qt::Dialog | Qt::FramelessWindowHint), ui(std::make_unique<Ui::TfrmUploadCardHolders>()), FMain(main),
+      FCloseTimer(new QTimer(this))
+{
+    ui->setupUi(this);
+    ui->imgUpload->setPixmap(style()->standardIcon(QStyle::SP_ArrowUp).pixmap(48, 48));
+    ui->lblDone->setText(TrFormat("Done: %d", {QStringLiteral("0")}));
+    ui->lblTotal->setText(TrFormat("Total: %d", {QStringLiteral("0")}));
+    ui->lblCurrentlyUploading->setText(TrFormat("Currently uploading %s (%s)", {QString(), QString()}));
+    FCloseTimer->setInterval(50);
+    FCloseTimer->setSingleShot(true);
+    connect(FCloseTimer, &QTimer::timeout, this, &QDialog::accept);
+    // Centred on the main window.
+    adjustSize();
+    move(main.geometry().center() - rect().center());
+}
+
+TfrmUploadCardHolders::~TfrmUploadCardHolders() = default;
+
+void TfrmUploadCardHolders::Execute(TfrmMain& main)
+{
+    TfrmUploadCardHolders dialog(main);
+    Dialogs().Exec(dialog);
+}
+
+void TfrmUploadCardHolders::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!FStarted) {
+        FStarted = true;
+        QTimer::singleShot(0, this, &TfrmUploadCardHolders::Upload);
+    }
+}
+
+void TfrmUploadCardHolders::Upload()
+{
+    FStarted = true;
+    TMyDBConnector* db = FMain.DBConnector();
+    std::unique_ptr<TMyQuery> query;
+    QPointer<TfrmUploadCardHolders> alive(this);
+    if (db && db->Query(QStringLiteral("SELECT CardNumber, CardHolder, AGID, CardInactive FROM CardHolders WHERE (NOT Deleted)"), query)) {
+        const int total = query->RecordCount();
+        FMain.ActionLog().Log(QStringLiteral("Uploading all cardholders (%1...").arg(total));
+        ui->lblTotal->setText(TrFormat("Total: %d", {QString::number(total)}));
+        QCoreApplication::processEvents();
+        TCardHolder holder;
+        int n = 0;
+        for (query->First(); !query->Eof() && alive; query->Next()) {
+            holder.CardNumber = query->FieldAsString(QStringLiteral("CardNumber")).left(8);
+            holder.CardHolder = query->FieldAsString(QStringLiteral("CardHolder")).left(50);
+            holder.AGID = query->FieldAsInteger(QStringLiteral("AGID"));
+            holder.CardInactive = query->FieldAsDateTime(QStringLiteral("CardInactive"));
+            ui->lblCurrentlyUploading->setText(TrFormat("Currently uploading %s (%s)", {holder.CardHolder, holder.CardNumber}));
+            QCoreApplication::processEvents();
+            if (TCardHolderSync* sync = FMain.CardHolderSync())
+                sync->SendCardHolder(holder, false);
+            if (!alive)
+                break;
+            ui->lblDone->setText(TrFormat("Done: %d", {QString::number(++n)}));
+            QCoreApplication::processEvents();
+            Delay(PauseBetweenCardHoldersMs);
+        }
+        FMain.ActionLog().Log(QStringLiteral("Finished uploading"));
+        ShowInformation(alive ? this : nullptr, Tr("Finished uploading!"));
+    }
+    if (db)
+        db->FreeQuery(query);
+    if (alive)
+        FCloseTimer->start();
+}
