@@ -92,6 +92,15 @@ public:
                 return Moments[i];
         return -1;
     }
+    // The types of the received packets among the given ones, in arrival order ("5b 52 5b").
+    QString Sequence(std::initializer_list<uint8_t> types) const
+    {
+        QStringList out;
+        for (const TZEPPacket& p : Received)
+            if (std::find(types.begin(), types.end(), p.Type()) != types.end())
+                out << QString::number(p.Type(), 16);
+        return out.join(' ');
+    }
     void Clear()
     {
         Received.clear();
@@ -157,6 +166,7 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return w->Link() && w->Link()->IsConnected(); }));
         WaitUntil([&] { return !Controller.Packets(0x6C).isEmpty(); });
         Controller.Clear();
+        Dialogs.Calls.clear();
         return w;
     }
 

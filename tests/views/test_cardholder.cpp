@@ -2,6 +2,7 @@
 
 #include "link/zepserver.h"
 #include "ui/viewmessageevent.h"
+#include "views/monitor/frmmutations.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -71,4 +72,209 @@ TEST_F(CardHolderEditorTest, NewCardFromThePresentedCardIsInsertedThenAddedAndPr
     EXPECT_TRUE(Editors(*w).isEmpty());
     ASSERT_EQ(list->Model()->rowCount(), 1);
     EXPECT_EQ(list->Model()->Row(0).CardNumber, "0A1B2C3D");
+}
+
+namespace {
+// Opens the card holder the way every view does and returns its editor once the controller's
+// answer about the card is shown.
+TfrmCardHolder* OpenAndWait(TfrmMain& w, const QString& card)
+{
+    OpenCardHolder(w, card);
+    TfrmCardHolder* editor = nullptr;
+    for (QMdiSubWindow* sub : w.ChildViews())
+        if (auto* e = qobject_cast<TfrmCardHolder*>(sub->widget()))
+            editor = e;
+    if (!editor)
+        return nullptr;
+    WaitUntil([&] {
+        const QString status = editor->findChild<QLabel*>("lblCardStatusVal")->text();
+        return !status.isEmpty() && status != "Checking status...";
+    });
+    return editor;
+}
+} // namespace
+
+// Editing on either engine: UPDATE with the validity date or NULL, local nodes in step, and only
+// the properties sent when the controller already knows the card.
+class CardHolderEngineTest : public CardHolderTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CardHolderEngineTest, ExistingCardIsUpdatedAndSentPropertiesOnly)
+{
+    Setup << LocalNode("0a1f", "Front desk") << LocalNode("0b20", "Garage")
+          << "INSERT INTO Department (DepName) VALUES(\"Sales\")" << "INSERT INTO Department (DepName) VALUES(\"Admin\")"
+          << Holder(2, 3, "12345678", "Piet") << "INSERT INTO LocalCardHolders (CardNumber, NodeNumber) VALUES (\"12345678\", \"0b20\")";
+    auto w = Start(GetParam());
+    ASSERT_TRUE(w);
+    Controller.Known["12345678"] = 1;
+    TfrmCardHolder* editor = OpenAndWait(*w, "12345678");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->Editing());
+    EXPECT_EQ(StatusOf(editor), "Card already in database");
+    EXPECT_EQ(Child<QComboBox>(editor, "cboDepartment")->currentText(), "Admin"); // DepID 2
+    EXPECT_EQ(Child<QComboBox>(editor, "cboAG")->currentIndex(), 2);
+    EXPECT_FALSE(Child<QWidget>(editor, "txtCustomCardNumber")->isVisible());
+    auto* nodes = Child<QListWidget>(editor, "lstLocalNodes");
+    EXPECT_EQ(nodes->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(nodes->item(1)->checkState(), Qt::Checked);
+
+    // First save: limited to the first of March 2024, Front desk added, Garage removed.
+    Child<QLineEdit>(editor, "txtCardHolder")->setText("Piet Jansen");
+    Child<QCheckBox>(editor, "chkLimited")->setChecked(true);
+    Child<QDateEdit>(editor, "dtpValidTill")->setDate(QDate(2024, 3, 1));
+    nodes->item(0)->setCheckState(Qt::Checked);
+    nodes->item(1)->setCheckState(Qt::Unchecked);
+    Controller.Clear();
+    Click(editor, "cmdOK");
+    EXPECT_EQ(Column("SELECT CardHolder FROM CardHolders WHERE CardNumber = \"12345678\""), QStringList{"Piet Jansen"});
+    EXPECT_EQ(Column("SELECT CardInactive FROM CardHolders WHERE CardNumber = \"12345678\"").value(0).left(10), "2024-03-01");
+    EXPECT_EQ(Column("SELECT NodeNumber FROM LocalCardHolders WHERE CardNumber = \"12345678\""), QStringList{"0a1f"});
+    ASSERT_TRUE(WaitUntil([&] { return !Controller.Packets(0x50).isEmpty(); }));
+    EXPECT_EQ(Controller.Packets(0x49), QStringList{});
+    EXPECT_EQ(Controller.Packets(0x50), QStringList{"50 03 01 83 00 00 00 00"});
+    EXPECT_EQ(Controller.Packets(0x60), (QStringList{"60 00 80 08 0a 1f 56 78", "60 00 80 09 0b 20 56 78"}));
+    EXPECT_TRUE(Home.LogMessages("actionlog.log").contains("Updated cardholder 12345678"));
+    WaitUntil([&] { return Editors(*w).isEmpty(); });
+
+    // Second save without a validity date: NULL, not a zero date.
+    editor = OpenAndWait(*w, "12345678");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(Child<QCheckBox>(editor, "chkLimited")->isChecked());
+    Child<QCheckBox>(editor, "chkLimited")->setChecked(false);
+    Click(editor, "cmdOK");
+    EXPECT_EQ(Column("SELECT CardInactive FROM CardHolders WHERE CardNumber = \"12345678\""), QStringList{"NULL"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CardHolderEngineTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "MySQL" : "Embedded"; });
+
+TEST_F(CardHolderEditorTest, ReplacingACardTakesTheNumberOfADeletedRowAndMovesLocalCards)
+{
+    Setup << LocalNode("0a1f", "Front desk") << Holder(0, 1, "11111111", "Old card")
+          << Holder(0, 2, "22222222", "Long gone", 1)
+          << "INSERT INTO LocalCardHolders (CardNumber, NodeNumber) VALUES (\"11111111\", \"0a1f\")";
+    auto w = Start();
+    Controller.Known["11111111"] = 1;
+    TfrmCardHolder* editor = OpenAndWait(*w, "11111111");
+    ASSERT_NE(editor, nullptr);
+
+    // A second card the controller already knows cannot take the card holder over.
+    Controller.Known["33333333"] = 1;
+    ASSERT_TRUE(PresentAndWait(Controller, editor, "33333333"));
+    EXPECT_EQ(StatusOf(editor), "Card already in database");
+    Click(editor, "cmdOK");
+    EXPECT_EQ(Dialogs.Calls.last().Text, "Supply a valid card first");
+    EXPECT_EQ(Column("SELECT CardNumber FROM CardHolders WHERE NOT Deleted"), QStringList{"11111111"});
+
+    // A free card, but the operator says No: nothing changes.
+    ASSERT_TRUE(PresentAndWait(Controller, editor, "22222222"));
+    EXPECT_EQ(StatusOf(editor), "OK");
+    Dialogs.Answers = {TAnswer::No};
+    Controller.Clear();
+    Click(editor, "cmdOK");
+    EXPECT_EQ(Dialogs.Calls.last().Text,
+              "Are you sure you want to replace the card? Old card will be deleted and replaced with the current one!");
+    EXPECT_EQ(Column("SELECT CardNumber FROM CardHolders ORDER BY CardNumber"), (QStringList{"11111111", "22222222"}));
+    EXPECT_EQ(Editors(*w).size(), 1);
+
+    // Yes: the old card leaves the controller, the deleted row of the new number goes first.
+    Dialogs.Answers = {TAnswer::Yes};
+    Click(editor, "cmdOK");
+    EXPECT_EQ(Column("SELECT CardNumber FROM CardHolders"), QStringList{"22222222"});
+    EXPECT_EQ(Column("SELECT CardHolder FROM CardHolders"), QStringList{"Old card"});
+    EXPECT_EQ(Column("SELECT Deleted FROM CardHolders"), QStringList{"0"});
+    EXPECT_EQ(Column("SELECT CardNumber FROM LocalCardHolders"), QStringList{"22222222"});
+    ASSERT_TRUE(WaitUntil([&] { return !Controller.Packets(0x50).isEmpty(); }));
+    EXPECT_EQ(Controller.Packets(0x4A), QStringList{"4a 11 11 11 11 00 00 00"});
+    EXPECT_EQ(Controller.Packets(0x60), (QStringList{"60 00 80 09 0a 1f 11 11", "60 00 80 08 0a 1f 22 22"}));
+    EXPECT_EQ(Controller.Packets(0x49), QStringList{"49 22 22 22 22 00 00 00"});
+    EXPECT_TRUE(Home.LogMessages("actionlog.log").contains("Replacing card 11111111 -> 22222222"));
+}
+
+TEST_F(CardHolderEditorTest, NothingIsWrittenWithoutAValidCard)
+{
+    auto w = Start();
+    auto* editor = new TfrmCardHolder(*w);
+    w->AddChildView(editor);
+    // An old photograph of the number that is about to be enrolled.
+    const QString photo = CardHolderImageFile(*w, "44444444");
+    QDir().mkpath(QFileInfo(photo).absolutePath());
+    QImage(4, 4, QImage::Format_RGB32).save(photo, "JPG");
+    const quint64 statements = w->DBConnector()->StatementCount();
+
+    Click(editor, "cmdOK"); // still waiting for a card
+    EXPECT_TRUE(Dialogs.Calls.isEmpty());
+    EXPECT_EQ(w->DBConnector()->StatementCount(), statements);
+
+    // Custom numbers that are not eight hexadecimal digits are refused, and no request goes out.
+    for (const char* number : {"1234567", "1234567G"}) {
+        Child<QLineEdit>(editor, "txtCustomCardNumber")->setText(number);
+        Click(editor, "cmdCustomNumberCheck");
+        EXPECT_EQ(Dialogs.Calls.last().Text, "A card number consists of 8 hexadecimal digits (0-9, A-F)") << number;
+    }
+    EXPECT_EQ(w->Dispatcher()->LastPresentedCard, "");
+    EXPECT_EQ(Child<QLabel>(editor, "lblCardNumberVal")->text(), "Waiting for card");
+
+    // A typed number the controller does not answer about stays "Checking status...".
+    Controller.AnswerStatus = false;
+    Child<QLineEdit>(editor, "txtCustomCardNumber")->setText("44444444");
+    Click(editor, "cmdCustomNumberCheck");
+    ASSERT_TRUE(WaitUntil([&] { return !Controller.Packets(0x48).isEmpty(); }));
+    EXPECT_EQ(StatusOf(editor), "Checking status...");
+    Click(editor, "cmdLoadDefault");
+    EXPECT_EQ(editor->ImageAction(), 2);
+    Click(editor, "cmdOK");
+    EXPECT_EQ(Dialogs.Calls.last().Text, "Supply a valid card first");
+    EXPECT_EQ(Column("SELECT CardNumber FROM CardHolders"), QStringList{});
+    EXPECT_TRUE(QFile::exists(photo)); // "Use default" on a new card deletes nothing
+}
+
+TEST_F(CardHolderEditorTest, CreditsAreSetAndShownFromTheControllersAnswer)
+{
+    Setup << Holder(0, 1, "12345678", "Piet");
+    auto w = Start();
+    Controller.Known["12345678"] = 1;
+    TfrmCardHolder* editor = OpenAndWait(*w, "12345678");
+    ASSERT_NE(editor, nullptr);
+    auto* pages = Child<QTabWidget>(editor, "PageControl");
+    ASSERT_TRUE(pages->isTabEnabled(3));
+    Controller.Clear();
+    pages->setCurrentIndex(3);
+    Child<QLineEdit>(editor, "txtCreditsNewLeft")->setText("12");
+    Child<QLineEdit>(editor, "txtCreditsNewRight")->setText("50");
+    Click(editor, "cmdCreditsSet");
+    Child<QLineEdit>(editor, "txtCreditsNewLeft")->setText("700");
+    Click(editor, "cmdCreditsSet"); // 70000 does not fit in the packet
+    EXPECT_EQ(Dialogs.Calls.last().Text, "Credits must be an amount from 0,00 to 655,35");
+    ASSERT_TRUE(WaitUntil([&] { return Controller.Packets(0x5B).size() == 2; }));
+    EXPECT_EQ(Controller.Packets(0x52), QStringList{"52 04 e2 00 00 00 00 00"});
+    EXPECT_EQ(Controller.Sequence({0x5B, 0x52}), "5b 52 5b"); // the tab asks, the set asks again
+
+    Controller.Send({0x5B, 0x04, 0xE2});
+    ASSERT_TRUE(WaitUntil([&] { return Child<QLabel>(editor, "lblCreditsCurrentVal")->text() != "0"; }));
+    EXPECT_EQ(Child<QLabel>(editor, "lblCreditsCurrentVal")->text(), QLocale().toCurrencyString(12.5));
+}
+
+TEST_F(CardHolderEditorTest, OpeningACardWhoseOnlyRowIsDeletedOffersToAddItAgain)
+{
+    Setup << Holder(0, 5, "0000ABCD", "Gone", 1);
+    auto w = Start();
+    w->CompleteStartup(nullptr);
+    InstallCardHolderViews(*w);
+
+    Dialogs.Answers = {TAnswer::No};
+    OpenCardHolder(*w, "0000ABCD");
+    EXPECT_EQ(Dialogs.Calls.last().Text, "Card not found in local database, would you like to add this card?");
+    EXPECT_TRUE(Editors(*w).isEmpty());
+    EXPECT_EQ(Column("SELECT CardHolder FROM CardHolders"), QStringList{"Gone"});
+
+    // Double click in the live list goes the same way; Yes replaces the deleted row.
+    Dialogs.Answers = {TAnswer::Yes};
+    ASSERT_TRUE(w->Mutations()->OpenCardHolder);
+    w->Mutations()->OpenCardHolder("0000ABCD");
+    EXPECT_EQ(Column("SELECT CardHolder FROM CardHolders"), QStringList{"0000ABCD"});
+    EXPECT_EQ(Column("SELECT AGID FROM CardHolders"), QStringList{"1"});
+    EXPECT_EQ(Column("SELECT Deleted FROM CardHolders"), QStringList{"0"});
+    ASSERT_EQ(Editors(*w).size(), 1);
+    EXPECT_TRUE(Editors(*w).first()->Editing());
+    EXPECT_TRUE(Editors(*w).first()->isEnabled());
 }
