@@ -207,7 +207,11 @@ protected:
     {
         return QString("INSERT INTO CardHolders (CardNumber, CardHolder, DepID, AGID, CardCustom1, CardCustom2, Deleted) "
                        "VALUES(\"%1\", \"%2\", %3, %4, \"%5\", \"%6\", %7)")
-            .arg(card, name).arg(depId).arg(agid).arg(custom1, custom2).arg(deleted);
+            .arg(card, QString(name).replace("\"", "\"\""))
+            .arg(depId)
+            .arg(agid)
+            .arg(custom1, custom2)
+            .arg(deleted);
     }
     static QString LocalNode(const QString& number, const QString& name, int option3 = 8)
     {
