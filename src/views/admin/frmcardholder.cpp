@@ -472,6 +472,9 @@ void TfrmCardHolder::ReloadOwnerAndClose()
 void TfrmCardHolder::cmdPrintListClick()
 {
     QPrinter printer(QPrinter::HighResolution);
+    // The value column lies a fixed number of device pixels right of the labels; at 600 dots per
+    // inch that clears the longest label.
+    printer.setResolution(600);
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setDocName(Tr("Cardholder"));
     if (!Dialogs().Print(this, printer))
