@@ -29,7 +29,7 @@
 #include <memory>
 
 // Runs the event loop until the condition holds or the time is up; returns the condition.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+inline bool Eventually(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -137,7 +137,8 @@ private:
 class CardHolderTest : public LoginTest {
 protected:
     // Logs in on the chosen engine with the controller stand-in as link; waits for the link.
-    std::unique_ptr<TfrmMain> Start(bool mysql = false)
+    // port: the controller to connect to instead of the stand-in.
+    std::unique_ptr<TfrmMain> Start(bool mysql = false, quint16 port = 0)
     {
         if (mysql) {
             TMariaDBServer& server = TMariaDBServer::Instance();
@@ -155,7 +156,7 @@ protected:
         EXPECT_TRUE(profile.LoadProfile());
         profile.LinkType = "tcp";
         profile.LinkHost = "127.0.0.1";
-        profile.LinkPort = Controller.Port();
+        profile.LinkPort = port ? port : Controller.Port();
         EXPECT_TRUE(profile.SaveProfile(profile.FilePath, nullptr));
         for (const QString& sql : Setup)
             Db(mysql).ExecuteAny(sql);
@@ -163,8 +164,9 @@ protected:
         auto w = std::make_unique<TfrmMain>();
         EXPECT_TRUE(w->LoginSucceeded());
         w->show();
-        EXPECT_TRUE(WaitUntil([&] { return w->Link() && w->Link()->IsConnected(); }));
-        WaitUntil([&] { return !Controller.Packets(0x6C).isEmpty(); });
+        EXPECT_TRUE(Eventually([&] { return w->Link() && w->Link()->IsConnected(); }));
+        if (!port)
+            Eventually([&] { return !Controller.Packets(0x6C).isEmpty(); });
         Controller.Clear();
         Dialogs.Calls.clear();
         return w;

@@ -15,7 +15,7 @@ namespace {
 bool PresentAndWait(TTestController& controller, TfrmCardHolder* editor, const QString& card)
 {
     controller.Present(card);
-    return WaitUntil([&] {
+    return Eventually([&] {
         const QString status = editor->findChild<QLabel*>("lblCardStatusVal")->text();
         return editor->findChild<QLabel*>("lblCardNumberVal")->text() == card.toUpper() && !status.isEmpty()
             && status != "Checking status...";
@@ -58,7 +58,7 @@ TEST_F(CardHolderEditorTest, NewCardFromThePresentedCardIsInsertedThenAddedAndPr
               QStringList{"x'; DROP TABLE CardHolders; --"});
     EXPECT_EQ(Column("SELECT CardInactive FROM CardHolders WHERE CardNumber = \"0A1B2C3D\"").value(0).left(10), "2012-12-31");
     EXPECT_EQ(Column("SELECT NodeNumber FROM LocalCardHolders WHERE CardNumber = \"0A1B2C3D\""), QStringList{"0a1f"});
-    ASSERT_TRUE(WaitUntil([&] { return !Controller.Packets(0x50).isEmpty(); }));
+    ASSERT_TRUE(Eventually([&] { return !Controller.Packets(0x50).isEmpty(); }));
     EXPECT_EQ(Controller.Packets(0x60), QStringList{"60 00 80 08 0a 1f 2c 3d"});
     EXPECT_EQ(Controller.Packets(0x49), QStringList{"49 0a 1b 2c 3d 00 00 00"});
     EXPECT_EQ(Controller.Packets(0x50), QStringList{"50 03 b1 52 00 00 00 00"});
@@ -68,7 +68,7 @@ TEST_F(CardHolderEditorTest, NewCardFromThePresentedCardIsInsertedThenAddedAndPr
     ASSERT_GE(added, 0);
     EXPECT_EQ(log.mid(added, 3), (QStringList{"Added 0A1B2C3D to DB", "Added 0A1B2C3D to server", "Updated card 0A1B2C3D"}));
     // The list that opened the editor shows the new card holder; the editor closed itself.
-    WaitUntil([&] { return Editors(*w).isEmpty(); });
+    Eventually([&] { return Editors(*w).isEmpty(); });
     EXPECT_TRUE(Editors(*w).isEmpty());
     ASSERT_EQ(list->Model()->rowCount(), 1);
     EXPECT_EQ(list->Model()->Row(0).CardNumber, "0A1B2C3D");
@@ -86,7 +86,7 @@ TfrmCardHolder* OpenAndWait(TfrmMain& w, const QString& card)
             editor = e;
     if (!editor)
         return nullptr;
-    WaitUntil([&] {
+    Eventually([&] {
         const QString status = editor->findChild<QLabel*>("lblCardStatusVal")->text();
         return !status.isEmpty() && status != "Checking status...";
     });
@@ -128,12 +128,12 @@ TEST_P(CardHolderEngineTest, ExistingCardIsUpdatedAndSentPropertiesOnly)
     EXPECT_EQ(Column("SELECT CardHolder FROM CardHolders WHERE CardNumber = \"12345678\""), QStringList{"Piet Jansen"});
     EXPECT_EQ(Column("SELECT CardInactive FROM CardHolders WHERE CardNumber = \"12345678\"").value(0).left(10), "2024-03-01");
     EXPECT_EQ(Column("SELECT NodeNumber FROM LocalCardHolders WHERE CardNumber = \"12345678\""), QStringList{"0a1f"});
-    ASSERT_TRUE(WaitUntil([&] { return !Controller.Packets(0x50).isEmpty(); }));
+    ASSERT_TRUE(Eventually([&] { return !Controller.Packets(0x50).isEmpty(); }));
     EXPECT_EQ(Controller.Packets(0x49), QStringList{});
     EXPECT_EQ(Controller.Packets(0x50), QStringList{"50 03 01 83 00 00 00 00"});
     EXPECT_EQ(Controller.Packets(0x60), (QStringList{"60 00 80 08 0a 1f 56 78", "60 00 80 09 0b 20 56 78"}));
     EXPECT_TRUE(Home.LogMessages("actionlog.log").contains("Updated cardholder 12345678"));
-    WaitUntil([&] { return Editors(*w).isEmpty(); });
+    Eventually([&] { return Editors(*w).isEmpty(); });
 
     // Second save without a validity date: NULL, not a zero date.
     editor = OpenAndWait(*w, "12345678");
@@ -183,7 +183,7 @@ TEST_F(CardHolderEditorTest, ReplacingACardTakesTheNumberOfADeletedRowAndMovesLo
     EXPECT_EQ(Column("SELECT CardHolder FROM CardHolders"), QStringList{"Old card"});
     EXPECT_EQ(Column("SELECT Deleted FROM CardHolders"), QStringList{"0"});
     EXPECT_EQ(Column("SELECT CardNumber FROM LocalCardHolders"), QStringList{"22222222"});
-    ASSERT_TRUE(WaitUntil([&] { return !Controller.Packets(0x50).isEmpty(); }));
+    ASSERT_TRUE(Eventually([&] { return !Controller.Packets(0x50).isEmpty(); }));
     EXPECT_EQ(Controller.Packets(0x4A), QStringList{"4a 11 11 11 11 00 00 00"});
     EXPECT_EQ(Controller.Packets(0x60), (QStringList{"60 00 80 09 0a 1f 11 11", "60 00 80 08 0a 1f 22 22"}));
     EXPECT_EQ(Controller.Packets(0x49), QStringList{"49 22 22 22 22 00 00 00"});
@@ -218,7 +218,7 @@ TEST_F(CardHolderEditorTest, NothingIsWrittenWithoutAValidCard)
     Controller.AnswerStatus = false;
     Child<QLineEdit>(editor, "txtCustomCardNumber")->setText("44444444");
     Click(editor, "cmdCustomNumberCheck");
-    ASSERT_TRUE(WaitUntil([&] { return !Controller.Packets(0x48).isEmpty(); }));
+    ASSERT_TRUE(Eventually([&] { return !Controller.Packets(0x48).isEmpty(); }));
     EXPECT_EQ(StatusOf(editor), "Checking status...");
     Click(editor, "cmdLoadDefault");
     EXPECT_EQ(editor->ImageAction(), 2);
@@ -245,12 +245,12 @@ TEST_F(CardHolderEditorTest, CreditsAreSetAndShownFromTheControllersAnswer)
     Child<QLineEdit>(editor, "txtCreditsNewLeft")->setText("700");
     Click(editor, "cmdCreditsSet"); // 70000 does not fit in the packet
     EXPECT_EQ(Dialogs.Calls.last().Text, "Credits must be an amount from 0,00 to 655,35");
-    ASSERT_TRUE(WaitUntil([&] { return Controller.Packets(0x5B).size() == 2; }));
+    ASSERT_TRUE(Eventually([&] { return Controller.Packets(0x5B).size() == 2; }));
     EXPECT_EQ(Controller.Packets(0x52), QStringList{"52 04 e2 00 00 00 00 00"});
     EXPECT_EQ(Controller.Sequence({0x5B, 0x52}), "5b 52 5b"); // the tab asks, the set asks again
 
     Controller.Send({0x5B, 0x04, 0xE2});
-    ASSERT_TRUE(WaitUntil([&] { return Child<QLabel>(editor, "lblCreditsCurrentVal")->text() != "0"; }));
+    ASSERT_TRUE(Eventually([&] { return Child<QLabel>(editor, "lblCreditsCurrentVal")->text() != "0"; }));
     EXPECT_EQ(Child<QLabel>(editor, "lblCreditsCurrentVal")->text(), QLocale().toCurrencyString(12.5));
 }
 

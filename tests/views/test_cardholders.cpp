@@ -154,13 +154,13 @@ TEST_F(CardHoldersListTest, DeleteAsksThenMarksDeletedAndTellsTheController)
     Child<QAction>(list, "mnuDelete")->trigger();
     EXPECT_EQ(Cards(list), QStringList{"0A1B2C3E"});
     EXPECT_EQ(Column("SELECT Deleted FROM CardHolders WHERE CardNumber = \"0A1B2C3D\""), QStringList{"1"});
-    ASSERT_TRUE(WaitUntil([&] { return !Controller.Packets(0x4A).isEmpty(); }));
+    ASSERT_TRUE(Eventually([&] { return !Controller.Packets(0x4A).isEmpty(); }));
     EXPECT_EQ(Controller.Packets(0x4A), QStringList{"4a 0a 1b 2c 3d 00 00 00"});
     EXPECT_TRUE(Home.LogMessages("actionlog.log").contains("Deleted 0A1B2C3D from database and server"));
 
     // Without the controller nothing is deleted: the row stays and the operator is told.
     Controller.Vanish();
-    ASSERT_TRUE(WaitUntil([&] { return !w->Link()->IsConnected(); }));
+    ASSERT_TRUE(Eventually([&] { return !w->Link()->IsConnected(); }));
     Select(list, 0);
     Child<QAction>(list, "mnuDelete")->trigger();
     EXPECT_EQ(Dialogs.Calls.last().Text, "The card holder was not deleted: the controller is not connected.");

@@ -68,7 +68,7 @@ TEST_F(CardIdentTest, TellsWhatTheControllerAndTheDatabaseKnow)
 
     // A card presented at the enrolment reader is identified by itself.
     Controller.Present("0A1B2C3D");
-    ASSERT_TRUE(WaitUntil([&] { return ResultOf(view).Server == "Found!"; }, 3000));
+    ASSERT_TRUE(Eventually([&] { return ResultOf(view).Server == "Found!"; }, 3000));
     EXPECT_EQ(number->text(), "0A1B2C3D");
     EXPECT_EQ(w->Dispatcher()->LastPresentedCard, "");
 
@@ -81,7 +81,7 @@ TEST_F(CardIdentTest, TellsWhatTheControllerAndTheDatabaseKnow)
 
     // Without the controller: no request, and the server line reads "Not found!".
     Controller.Vanish();
-    ASSERT_TRUE(WaitUntil([&] { return !w->Link()->IsConnected(); }));
+    ASSERT_TRUE(Eventually([&] { return !w->Link()->IsConnected(); }));
     Controller.Clear();
     number->setText("0a1b2c3d");
     Click(view, "cmdIdent");
@@ -122,7 +122,7 @@ TEST_F(UploadTest, EveryCardHolderNotDeletedIsSentInFullOneAfterTheOther)
     TfrmUploadCardHolders::Execute(*w);
     EXPECT_EQ(shownTotal, "Total: 2");
     EXPECT_EQ(w->Dispatcher()->LastPresentedCard, "12345678");
-    ASSERT_TRUE(WaitUntil([&] { return Controller.Packets(0x50).size() == 2; }));
+    ASSERT_TRUE(Eventually([&] { return Controller.Packets(0x50).size() == 2; }));
     EXPECT_EQ(Controller.Packets(0x49), (QStringList{"49 00 00 00 0a 00 00 00", "49 00 00 00 0c 00 00 00"}));
     EXPECT_EQ(Controller.Packets(0x50), (QStringList{"50 03 00 00 00 00 00 00", "50 05 45 23 00 00 00 00"}));
     EXPECT_GE(Controller.MomentOf(0x49, 1) - Controller.MomentOf(0x50, 0), 95);

@@ -60,7 +60,7 @@ TEST_F(CardPrintTest, SheetIsLaidOutInCentimetres)
     OpenCardHolder(*w, "0A1B2C3D");
     ASSERT_EQ(Editors(*w).size(), 1);
     TfrmCardHolder* editor = Editors(*w).first();
-    WaitUntil([&] { return Child<QLabel>(editor, "lblCardNumberVal")->text() == "0A1B2C3D"; });
+    Eventually([&] { return Child<QLabel>(editor, "lblCardNumberVal")->text() == "0A1B2C3D"; });
     Child<QLineEdit>(editor, "txtCustom5")->setText("Secret");
 
     auto print = [&](const QString& file) {

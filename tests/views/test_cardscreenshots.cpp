@@ -38,7 +38,7 @@ TEST_F(CardScreenshots, Render)
     OpenCardHolder(*w, "1000A111");
     TfrmCardHolder* editor = Editors(*w).last();
     editor->parentWidget()->resize(600, 520);
-    WaitUntil([&] { return StatusOf(editor) == "Card already in database"; });
+    Eventually([&] { return StatusOf(editor) == "Card already in database"; });
     auto* pages = Child<QTabWidget>(editor, "PageControl");
     const char* names[] = {"user", "extra", "localnodes", "credits"};
     for (int i = 0; i < 4; ++i) {
