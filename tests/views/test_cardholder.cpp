@@ -5,6 +5,7 @@
 #include "views/monitor/frmmutations.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QLocale>
 
@@ -277,4 +278,38 @@ TEST_F(CardHolderEditorTest, OpeningACardWhoseOnlyRowIsDeletedOffersToAddItAgain
     ASSERT_EQ(Editors(*w).size(), 1);
     EXPECT_TRUE(Editors(*w).first()->Editing());
     EXPECT_TRUE(Editors(*w).first()->isEnabled());
+}
+
+TEST_F(CardHolderEditorTest, PhotographIsStoredAsJpegUnderTheProfileAndRemovedByUseDefault)
+{
+    Setup << Holder(0, 1, "12345678", "Piet");
+    auto w = Start();
+    Controller.Known["12345678"] = 1;
+    QImage picture(40, 60, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(Home.File("piet.png"), "PNG"));
+    Home.WriteText("notapicture.png", "plain text");
+    const QString stored = Home.File("data/main/userimages/12345678.jpg");
+    ASSERT_EQ(CardHolderImageFile(*w, "12345678"), stored);
+
+    TfrmCardHolder* editor = OpenAndWait(*w, "12345678");
+    ASSERT_NE(editor, nullptr);
+    Dialogs.FileNames = {Home.File("notapicture.png"), Home.File("piet.png")};
+    Click(editor, "cmdLoadImage"); // not a picture: ignored
+    EXPECT_EQ(editor->ImageAction(), 0);
+    Click(editor, "cmdLoadImage");
+    EXPECT_EQ(editor->ImageAction(), 1);
+    Click(editor, "cmdOK");
+    QImageReader reader(stored);
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.size(), QSize(40, 60));
+
+    // Shown when the card holder is opened again; "Use default" deletes the file on OK.
+    Eventually([&] { return Editors(*w).isEmpty(); });
+    editor = OpenAndWait(*w, "12345678");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(Child<QLabel>(editor, "imgUser")->pixmap().isNull());
+    Click(editor, "cmdLoadDefault");
+    Click(editor, "cmdOK");
+    EXPECT_FALSE(QFile::exists(stored));
 }
