@@ -50,6 +50,12 @@ TEST_F(CardHolderEditorTest, NewCardFromThePresentedCardIsInsertedThenAddedAndPr
     Child<QLineEdit>(editor, "txtCustom8")->setText("x'; DROP TABLE CardHolders; --");
     nodes->item(0)->setCheckState(Qt::Checked);
     Controller.Clear();
+    // OK again and Cancel during the pause between the packets change nothing.
+    QTimer::singleShot(200, editor, [&] {
+        Click(editor, "cmdOK");
+        Click(editor, "cmdCancel");
+        editor->parentWidget()->close();
+    });
     Click(editor, "cmdOK");
 
     EXPECT_EQ(Column("SELECT CardHolder FROM CardHolders WHERE CardNumber = \"0A1B2C3D\""), QStringList{"Jan \"de\" Vries"});
@@ -262,6 +268,9 @@ TEST_F(CardHolderEditorTest, OpeningACardWhoseOnlyRowIsDeletedOffersToAddItAgain
     w->CompleteStartup(nullptr);
     InstallCardHolderViews(*w);
 
+    // A row without a card number (a fire message) opens nothing and offers nothing.
+    OpenCardHolder(*w, "");
+    EXPECT_TRUE(Dialogs.Calls.isEmpty());
     Dialogs.Answers = {TAnswer::No};
     OpenCardHolder(*w, "0000ABCD");
     EXPECT_EQ(Dialogs.Calls.last().Text, "Card not found in local database, would you like to add this card?");

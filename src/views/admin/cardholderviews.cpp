@@ -40,6 +40,9 @@ void OpenCardHolder(TfrmMain& main, const QString& card)
         && query->RecordCount() == 1;
     db->FreeQuery(query);
     if (!known) {
+        // Only a real card number can be added (a fire message in the live list has none).
+        if (!IsCardNumber(card))
+            return;
         if (!AskYesNo(&main, Tr("Card not found in local database, would you like to add this card?")))
             return;
         // A deleted row of the number would otherwise stand beside the new one.

@@ -275,6 +275,10 @@ void TfrmCardHolder::showEvent(QShowEvent* event)
 
 void TfrmCardHolder::closeEvent(QCloseEvent* event)
 {
+    if (FSaving) {
+        event->ignore();
+        return;
+    }
     FTimer->stop();
     SaveViewPlacement(this, FormName);
     event->accept();
@@ -308,18 +312,21 @@ QString TfrmCardHolder::DateLiteral(const QDateTime& date) const
 
 void TfrmCardHolder::cmdOKClick()
 {
-    if (ui->lblCardNumberVal->text() == Tr("Waiting for card"))
+    if (ui->lblCardNumberVal->text() == Tr("Waiting for card") || FSaving)
         return;
+    // Sending pauses while events keep being handled: no second OK and no Cancel meanwhile.
+    FSaving = true;
+    ui->cmdOK->setEnabled(false);
+    ui->cmdCancel->setEnabled(false);
     const TCardHolder holder = BuildCardHolder();
     bool replaced = false;
     bool saved = false;
-    if (FEditing) {
-        if (!SaveExisting(holder, replaced, saved))
-            return;
-    } else {
-        saved = SaveNew(holder);
-    }
-    ImageStep(holder.CardNumber, replaced);
+    const bool goOn = FEditing ? SaveExisting(holder, replaced, saved) : (saved = SaveNew(holder), true);
+    if (goOn)
+        ImageStep(holder.CardNumber, replaced);
+    FSaving = false;
+    ui->cmdOK->setEnabled(true);
+    ui->cmdCancel->setEnabled(true);
     if (saved)
         ReloadOwnerAndClose();
 }

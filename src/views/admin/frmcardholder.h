@@ -77,6 +77,7 @@ private:
     bool FEditing = false;
     QString FOriginalNumber;
     int FImageAction = 0;
+    bool FSaving = false;
     QImage FPicture;            // the picture loaded with "Load image..."
     QByteArray FPictureFile;    // its file contents when it was a JPEG (kept byte for byte)
     QVector<TDepartment> FDepartments;
