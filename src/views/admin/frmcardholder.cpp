@@ -180,6 +180,8 @@ void TfrmCardHolder::TimerTimer()
         if (!dispatcher->LastPresentedCard.isEmpty()) {
             const QString card = dispatcher->LastPresentedCard;
             ui->lblCardNumberVal->setText(card);
+            FCardShown = true;
+            FCardStatus = 0;
             ui->lblCardStatusVal->setText(Tr("Checking status..."));
             dispatcher->LastPresentedCard.clear();
             dispatcher->CardStatusReply = 0;
@@ -188,6 +190,7 @@ void TfrmCardHolder::TimerTimer()
         if (dispatcher->CardStatusReply != 0) {
             const int reply = dispatcher->CardStatusReply;
             dispatcher->CardStatusReply = 0;
+            FCardStatus = reply;
             ui->lblCardStatusVal->setText(reply == 1 ? Tr("Card already in database") : reply == 2 ? Tr("OK") : QStringLiteral("?"));
         }
     }
@@ -312,7 +315,7 @@ QString TfrmCardHolder::DateLiteral(const QDateTime& date) const
 
 void TfrmCardHolder::cmdOKClick()
 {
-    if (ui->lblCardNumberVal->text() == Tr("Waiting for card") || FSaving)
+    if (!FCardShown || FSaving) // still "Waiting for card"
         return;
     // Sending pauses while events keep being handled: no second OK and no Cancel meanwhile.
     FSaving = true;
@@ -335,7 +338,7 @@ bool TfrmCardHolder::SaveExisting(const TCardHolder& holder, bool& replaced, boo
 {
     TMyDBConnector* db = FMain.DBConnector();
     TCardHolderSync* sync = FMain.CardHolderSync();
-    const bool statusOk = ui->lblCardStatusVal->text() == Tr("OK");
+    const bool statusOk = FCardStatus == 2;
     if (holder.CardNumber.compare(FOriginalNumber, Qt::CaseInsensitive) != 0) {
         if (!statusOk) {
             ShowWarning(this, Tr("Supply a valid card first"));
@@ -389,7 +392,7 @@ bool TfrmCardHolder::SaveExisting(const TCardHolder& holder, bool& replaced, boo
 bool TfrmCardHolder::SaveNew(const TCardHolder& holder)
 {
     TMyDBConnector* db = FMain.DBConnector();
-    if (ui->lblCardStatusVal->text() != Tr("OK")) {
+    if (FCardStatus != 2) {
         ShowWarning(this, Tr("Supply a valid card first"));
         return false;
     }

@@ -78,6 +78,8 @@ private:
     QString FOriginalNumber;
     int FImageAction = 0;
     bool FSaving = false;
+    bool FCardShown = false; // a card number is on screen (no longer "Waiting for card")
+    int FCardStatus = 0;     // the controller's answer about it: 2 = free ("OK"), 1 = known, 0 = none yet
     QImage FPicture;            // the picture loaded with "Load image..."
     QByteArray FPictureFile;    // its file contents when it was a JPEG (kept byte for byte)
     QVector<TDepartment> FDepartments;
