@@ -17,6 +17,7 @@
 #include "link/zepserver.h"
 #include "ui/operatormessages.h"
 #include "ui/viewmessageevent.h"
+#include "views/admin/cardholderviews.h"
 #include "views/admin/frmlogin.h"
 #include "views/monitor/frmmutations.h"
 #include "ui/dialogservice.h"
@@ -191,6 +192,7 @@ void TfrmMain::CompleteStartup(TfrmSplash* splash)
     FMutations = new TfrmMutations(&FNodes, &FTextTables, FMaxMutations);
     QMdiSubWindow* window = AddChildView(FMutations);
     FMutations->AttachTo(window);
+    InstallCardHolderViews(*this);
     FMutations->LoadInitial(FDBConnector.get(), splash ? splash->ProgressBar() : nullptr);
     FContext.Mutations = FMutations;
     FStartupComplete = true;

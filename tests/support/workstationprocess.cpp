@@ -21,8 +21,17 @@ TWorkstationProcess::TWorkstationProcess(const TXvfbDisplay& display, const TPro
         env.insert(key, extra.value(key));
     FProcess.setProcessEnvironment(env);
     FProcess.setProcessChannelMode(QProcess::MergedChannels);
-    FProcess.start(exe, {});
-    FProcess.waitForStarted(10000);
+    // Xvfb now and then refuses a connection while it is busy with many short-lived clients;
+    // the toolkit then ends the program at once. Start it again in that case.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        FProcess.start(exe, {});
+        FProcess.waitForStarted(10000);
+        if (!FProcess.waitForFinished(1500))
+            break;
+        const QByteArray output = FProcess.readAll();
+        if (!output.contains("could not connect to display"))
+            break;
+    }
 }
 
 TWorkstationProcess::~TWorkstationProcess()

@@ -15,8 +15,6 @@ using CardHolderSimTest = CardHolderTest;
 
 TEST_F(CardHolderSimTest, EnrolledCardIsGrantedAndRefusedOnceDeleted)
 {
-    if (!QFile::exists(QStringLiteral(ZEP_BUILD_DIR "/zepsim")))
-        GTEST_SKIP() << "zepsim is not built";
     TSimProcess sim({"--tcp", "127.0.0.1:0", "--nodes", "002a"});
     ASSERT_NE(sim.Port(), 0);
     // Node 002a is known in node group 1; access group 1 may pass node group 1 at any time.

@@ -76,9 +76,12 @@ TEST(MutationList, LimitDropsTheOldestAndSharedRowsOutliveIt)
         if (i == 0)
             first = shown;
     }
+    view.Flush();
     EXPECT_EQ(view.Model()->rowCount(), 300);
     view.AddMutationRow(Row(MutGranted, 1, "ffffffff", "Access granted"));
     EXPECT_EQ(view.Model()->rowCount(), 300);
+    QSignalSpy refreshed(view.Model(), &QAbstractItemModel::rowsInserted);
+    ASSERT_TRUE(refreshed.wait(1000)); // the list refreshes by itself shortly after
     EXPECT_EQ(view.Model()->Row(0)->CardNumber, "00000001");
     EXPECT_EQ(view.Model()->Row(299)->CardNumber, "ffffffff");
     EXPECT_EQ(first->CardNumber, "00000000"); // a view told about the row can still read it
@@ -99,6 +102,7 @@ TEST(MutationList, PopupMenuFollowsTheSelectedRow)
     view.AddMutationRow(Row(MutFire, 1, "00000000", "Fire message"));
     TMutationRow report = Row(0, 0, "", "Door open");
     view.AddMutationRow(report);
+    view.Flush();
     auto* list = view.findChild<QTreeView*>("VSTMutations");
     auto* properties = view.findChild<QAction*>("mnuMutProperties");
     auto* node = view.findChild<QAction*>("mnuNode");
@@ -148,6 +152,14 @@ TEST(MutationList, InitialLoadAndNameWorker)
     EXPECT_EQ(view.Model()->Row(2)->CardHolder, "Zoë");
     EXPECT_EQ(view.Model()->Row(2)->AlertText, "Invalid group");
     EXPECT_EQ(view.Model()->Row(2)->NodeText, "Main door");
+
+    // A burst larger than the list keeps only the newest rows.
+    for (int i = 0; i < 7; ++i)
+        view.AddMutationRow(Row(MutGranted, 1, QString::asprintf("%08x", i), "Access granted"));
+    view.Flush();
+    ASSERT_EQ(view.Model()->rowCount(), 3);
+    EXPECT_EQ(view.Model()->Row(0)->CardNumber, "00000004");
+    EXPECT_EQ(view.Model()->Row(2)->CardNumber, "00000006");
 
     // The worker finds names case-insensitively and hands them over on the window thread.
     TMutationListModel model;

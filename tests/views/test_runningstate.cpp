@@ -64,6 +64,7 @@ TEST_F(RunningStateTest, LiveListIsCreatedOnceAndMinimisesInsteadOfClosing)
     // A live event reaches the list, the database and the open views.
     w.Dispatcher()->DispatchPacket({0x05, 0x12, 0x34, 0x56, 0x78, 0x00, 0x2A, 0x5C});
     w.Dispatcher()->DispatchPacket({0x3F, 0x5C, 0x09, 0x30, 0x03, 0x04, 0x11, 0x00});
+    w.Mutations()->Flush();
     EXPECT_EQ(w.Mutations()->Model()->rowCount(), 2);
     EXPECT_EQ(w.Mutations()->Model()->Row(1)->MutText, "Access granted");
 }

@@ -57,6 +57,9 @@ TfrmMutations::TfrmMutations(TNodeList* nodes, const TTextTables* texts, int max
         if (row && OpenNode)
             OpenNode(row->NodeNr);
     });
+    FRefresh.setSingleShot(true);
+    FRefresh.setInterval(RefreshMs);
+    connect(&FRefresh, &QTimer::timeout, this, &TfrmMutations::Flush);
     connect(ui->chkAutoScroll, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
             ScrollToLast();
@@ -111,10 +114,20 @@ void TfrmMutations::ScrollToLast()
 
 std::shared_ptr<const TMutationRow> TfrmMutations::AddMutationRow(const TMutationRow& row)
 {
-    auto shown = FModel->Append(row, FMaxMutations);
+    auto shown = std::make_shared<const TMutationRow>(row);
+    FPending.push_back(shown);
+    if (!FRefresh.isActive())
+        FRefresh.start();
+    return shown;
+}
+
+void TfrmMutations::Flush()
+{
+    FRefresh.stop();
+    FModel->AppendRows(FPending, FMaxMutations);
+    FPending.clear();
     if (ui->chkAutoScroll->isChecked())
         ScrollToLast();
-    return shown;
 }
 
 void TfrmMutations::LoadInitial(TMyDBConnector* db, QProgressBar* progress)
@@ -157,6 +170,7 @@ void TfrmMutations::LoadInitial(TMyDBConnector* db, QProgressBar* progress)
                 row.CardHolder = TMyQuery::ToText(name->Field(0));
             db->FreeQuery(name);
             AddMutationRow(row);
+            Flush();
             if (progress)
                 progress->setValue(i);
             QCoreApplication::processEvents();

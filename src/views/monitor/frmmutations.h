@@ -3,6 +3,7 @@
 
 #include "events/eventinterfaces.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +34,8 @@ public:
     void AttachTo(QMdiSubWindow* window);
 
     std::shared_ptr<const TMutationRow> AddMutationRow(const TMutationRow& row) override;
+    // Puts the rows added since the last refresh into the list now (the refresh does it by itself).
+    void Flush();
     TMutationListModel* Model() const { return FModel; }
     int MaxMutations() const { return FMaxMutations; }
 
@@ -62,4 +65,9 @@ private:
     int FMaxMutations;
     QMenu* FPopup;
     QMdiSubWindow* FWindow = nullptr;
+    // Rows are collected and put into the list, painted and scrolled at most once per RefreshMs,
+    // so a burst of events does not spend its time laying out and drawing every single row.
+    static constexpr int RefreshMs = 50;
+    QTimer FRefresh;
+    std::vector<std::shared_ptr<const TMutationRow>> FPending;
 };

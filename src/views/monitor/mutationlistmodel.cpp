@@ -86,18 +86,31 @@ QVariant TMutationListModel::headerData(int section, Qt::Orientation orientation
 
 std::shared_ptr<const TMutationRow> TMutationListModel::Append(const TMutationRow& row, int maxRows)
 {
-    if (maxRows > 0 && int(FRows.size()) >= maxRows) {
-        const int drop = int(FRows.size()) - maxRows + 1;
+    auto shared = std::make_shared<const TMutationRow>(row);
+    AppendRows({shared}, maxRows);
+    return shared;
+}
+
+void TMutationListModel::AppendRows(const std::vector<std::shared_ptr<const TMutationRow>>& rows, int maxRows)
+{
+    if (rows.empty())
+        return;
+    size_t incoming = rows.size();
+    auto first = rows.begin();
+    if (maxRows > 0 && incoming > size_t(maxRows)) { // only the newest fit at all
+        first += std::ptrdiff_t(incoming - size_t(maxRows));
+        incoming = size_t(maxRows);
+    }
+    if (maxRows > 0 && FRows.size() + incoming > size_t(maxRows)) {
+        const int drop = int(FRows.size() + incoming - size_t(maxRows));
         beginRemoveRows(QModelIndex(), 0, drop - 1);
         FRows.erase(FRows.begin(), FRows.begin() + drop);
         endRemoveRows();
     }
-    auto shared = std::make_shared<const TMutationRow>(row);
     const int at = int(FRows.size());
-    beginInsertRows(QModelIndex(), at, at);
-    FRows.push_back(shared);
+    beginInsertRows(QModelIndex(), at, at + int(incoming) - 1);
+    FRows.insert(FRows.end(), first, rows.end());
     endInsertRows();
-    return shared;
 }
 
 void TMutationListModel::Clear()

@@ -22,6 +22,8 @@ public:
 
     // Appends a row, first dropping the oldest ones beyond maxRows - 1 (maxRows <= 0: no limit).
     std::shared_ptr<const TMutationRow> Append(const TMutationRow& row, int maxRows);
+    // The same for a run of rows at once: one removal and one insertion for the views.
+    void AppendRows(const std::vector<std::shared_ptr<const TMutationRow>>& rows, int maxRows);
     void Clear();
     // Names found by the name fetch worker: names[i] fills row i when not empty.
     void ApplyNames(const QStringList& names);
