@@ -1,11 +1,11 @@
 #include "common/functionlib.h"
 #include "support/programhome.h"
+#include "support/worksheetreader.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QFile>
-#include <QProcess>
 
 TEST(Worksheet, EmptySheetIsSixteenBytes)
 {
@@ -42,17 +42,6 @@ TEST(Worksheet, RealReaderReadsCellsBack)
     XlsWriteEOF(file);
     file.close();
 
-    QProcess reader;
-    reader.start("/usr/bin/python3",
-                 {"-c",
-                  "import sys, xlrd\n"
-                  "book = xlrd.open_workbook(sys.argv[1], encoding_override='cp1252')\n"
-                  "sheet = book.sheet_by_index(0)\n"
-                  "for r in range(sheet.nrows):\n"
-                  "    print('|'.join(sheet.cell_value(r, c) for c in range(sheet.ncols)))\n",
-                  path});
-    ASSERT_TRUE(reader.waitForFinished(30000));
-    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = ReadWorksheet(path);
     EXPECT_EQ(lines, QStringList({header.join('|'), row.join('|')}));
 }

@@ -1,3 +1,4 @@
+#include "support/worksheetreader.h"
 #include "cardholderfixture.h"
 
 #include "views/admin/frmcardident.h"
@@ -27,21 +28,6 @@ void Select(TfrmCardHolders* list, int row)
 {
     auto* view = list->findChild<QTreeView*>("VSTCardHolders");
     view->selectionModel()->select(list->Model()->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-// The worksheet as a real spreadsheet reader sees it: one line per row, cells joined by '|'.
-QStringList ReadWorksheet(const QString& path)
-{
-    QProcess reader;
-    reader.start("/usr/bin/python3", {"-c",
-                                      "import sys, xlrd\n"
-                                      "book = xlrd.open_workbook(sys.argv[1], encoding_override='cp1252')\n"
-                                      "sheet = book.sheet_by_index(0)\n"
-                                      "for r in range(sheet.nrows):\n"
-                                      "    print('|'.join(sheet.cell_value(r, c) for c in range(sheet.ncols)))\n",
-                                      path});
-    EXPECT_TRUE(reader.waitForFinished(30000));
-    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
-    return QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 } // namespace
 
