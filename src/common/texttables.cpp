@@ -1,6 +1,16 @@
 #include "texttables.h"
 #include "translation.h"
 
+QString TTextTables::MutationTypeText(int type) const
+{
+    return type >= 1 && type <= MutationTypeTexts.size() ? MutationTypeTexts.at(type - 1) : QString();
+}
+
+QString TTextTables::MutationReasonText(int reason) const
+{
+    return reason >= 1 && reason <= MutationReasonTexts.size() ? MutationReasonTexts.at(reason - 1) : QString();
+}
+
 void TTextTables::Fill()
 {
     MutationTypeTexts = {Tr("No access"), Tr("Access granted"), Tr("Local"), Tr("Fire message"),

@@ -10,4 +10,8 @@ struct TTextTables {
 
     // Fills all four through the current catalogue.
     void Fill();
+
+    // The text of a stored MutType (1..6) or MutReason (1..5); empty outside the table.
+    QString MutationTypeText(int type) const;
+    QString MutationReasonText(int reason) const;
 };

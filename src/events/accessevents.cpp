@@ -57,16 +57,12 @@ QString TAccessEvents::DateText(const QDateTime& time)
 
 QString TAccessEvents::TypeText(int type) const
 {
-    if (!FContext.Texts || type < 1 || type > FContext.Texts->MutationTypeTexts.size())
-        return QString();
-    return FContext.Texts->MutationTypeTexts.at(type - 1);
+    return FContext.Texts ? FContext.Texts->MutationTypeText(type) : QString();
 }
 
 QString TAccessEvents::ReasonText(int reason) const
 {
-    if (!FContext.Texts || reason < 1 || reason > FContext.Texts->MutationReasonTexts.size())
-        return QString();
-    return FContext.Texts->MutationReasonTexts.at(reason - 1);
+    return FContext.Texts ? FContext.Texts->MutationReasonText(reason) : QString();
 }
 
 bool TAccessEvents::Connected() const
@@ -80,7 +76,7 @@ TMutationRow TAccessEvents::NewRow(const TZEPPacket& first, const QDateTime& tim
     row.MutDate = time;
     row.NodeNr = PacketNodeNumber(first);
     node = FContext.Nodes ? FindNode(*FContext.Nodes, row.NodeNr) : nullptr;
-    row.NodeText = node ? node->NodeName : QStringLiteral("Node ") + row.NodeNr;
+    row.NodeText = NodeText(node, row.NodeNr);
     return row;
 }
 

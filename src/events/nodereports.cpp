@@ -56,7 +56,7 @@ void TNodeReports::HandleNodeReport(const TZEPPacket& packet)
     row.MutDate = Now();
     row.NodeNr = PacketNodeNumber(packet, 3);
     TZEPNode* node = FContext.Nodes ? FindNode(*FContext.Nodes, row.NodeNr) : nullptr;
-    row.NodeText = node ? node->NodeName : QStringLiteral("Node ") + row.NodeNr;
+    row.NodeText = NodeText(node, row.NodeNr);
     const int code = packet[2];
     const TReportCode* known = FindCode(code);
     row.MutText = ReportText(code);
@@ -87,7 +87,7 @@ void TNodeReports::HandleNodeReport(const TZEPPacket& packet)
         if (FContext.DB && FContext.DB->IsConnected())
             FContext.DB->ExecuteAny(
                 QStringLiteral("INSERT INTO Node(NGID, NodeNumber, NodeName, NodeOption3) VALUES (0, %1, %2, 1)")
-                    .arg(FContext.DB->Quote(row.NodeNr), FContext.DB->Quote(QStringLiteral("Node ") + row.NodeNr)));
+                    .arg(FContext.DB->Quote(row.NodeNr), FContext.DB->Quote(NodeText(nullptr, row.NodeNr))));
     } else if (known && node) {
         UpdateFromReport(*node, packet);
         if (code == 40 && FContext.Link)

@@ -109,7 +109,7 @@ void TPacketDispatcher::DispatchPacket(const TZEPPacket& packet)
             HandleTimeRequest(packet);
             return;
         case 0x42:
-            LastPresentedCard = QString::asprintf("%02X%02X%02X%02X", packet[1], packet[2], packet[3], packet[4]);
+            LastPresentedCard = PacketCardNumber(packet).toUpper();
             return;
         case 0x44:
             FNodeReports.HandleNodeReport(packet);

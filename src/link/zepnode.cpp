@@ -83,6 +83,11 @@ TZEPNode* FindNode(TNodeList& list, const QString& nodeNumber)
     return nullptr;
 }
 
+QString NodeText(const TZEPNode* node, const QString& nodeNumber)
+{
+    return node ? node->NodeName : QStringLiteral("Node ") + nodeNumber;
+}
+
 void UpdateFromReport(TZEPNode& node, const TZEPPacket& report)
 {
     if (report[6] >= 2 || report[7] >= 2) {

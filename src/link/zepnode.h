@@ -58,6 +58,9 @@ QString NodeListQuery();
 TZEPNode LoadNodeFromRow(const TMyQuery& row);
 // The first node whose number equals the text exactly; null when there is none.
 TZEPNode* FindNode(TNodeList& list, const QString& nodeNumber);
+// What a list shows for a node number: the node's name, or "Node " and the number when the
+// node is not known.
+QString NodeText(const TZEPNode* node, const QString& nodeNumber);
 // Takes over a node report (packet 68): versions and status.
 void UpdateFromReport(TZEPNode& node, const TZEPPacket& report);
 // Writes the record to table Node; false without a database connection or when the UPDATE

@@ -101,8 +101,7 @@ bool TfrmMutations::eventFilter(QObject* watched, QEvent* event)
 
 QString TfrmMutations::NodeText(const QString& nodeNr) const
 {
-    const TZEPNode* node = FNodes ? FindNode(*FNodes, nodeNr) : nullptr;
-    return node ? node->NodeName : QStringLiteral("Node ") + nodeNr;
+    return ::NodeText(FNodes ? FindNode(*FNodes, nodeNr) : nullptr, nodeNr);
 }
 
 void TfrmMutations::ScrollToLast()
@@ -157,10 +156,10 @@ void TfrmMutations::LoadInitial(TMyDBConnector* db, QProgressBar* progress)
             row.MutType = uint8_t(query->FieldAsInteger(QStringLiteral("MutType")));
             row.MutDirection = uint8_t(query->FieldAsInteger(QStringLiteral("MutDirection")));
             row.MutReason = uint8_t(query->FieldAsInteger(QStringLiteral("MutReason")));
-            if (FTexts && row.MutType >= 1 && row.MutType <= FTexts->MutationTypeTexts.size())
-                row.MutText = FTexts->MutationTypeTexts.at(row.MutType - 1);
-            if (FTexts && row.MutReason >= 1 && row.MutReason <= FTexts->MutationReasonTexts.size())
-                row.AlertText = FTexts->MutationReasonTexts.at(row.MutReason - 1);
+            if (FTexts) {
+                row.MutText = FTexts->MutationTypeText(row.MutType);
+                row.AlertText = FTexts->MutationReasonText(row.MutReason);
+            }
             row.NodeNr = query->FieldAsString(QStringLiteral("NodeNr")).left(4);
             row.NodeText = NodeText(row.NodeNr);
             std::unique_ptr<TMyQuery> name;
