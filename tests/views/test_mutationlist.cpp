@@ -166,10 +166,11 @@ TEST(MutationList, InitialLoadAndNameWorker)
     model.Append(Row(MutGranted, 1, "abcdef01", "x"), 0);
     model.Append(Row(MutGranted, 1, "99999999", "x"), 0);
     auto* worker = new TFetchNamesThread(&db, {"abcdef01", "99999999"});
-    QSignalSpy spy(worker, &TFetchNamesThread::NamesFetched);
     QObject::connect(worker, &TFetchNamesThread::NamesFetched, &model, &TMutationListModel::ApplyNames);
+    // Wait on the model: the names are applied on this thread, after the worker emitted.
+    QSignalSpy applied(&model, &TMutationListModel::dataChanged);
     worker->start();
-    ASSERT_TRUE(spy.wait(10000));
+    ASSERT_TRUE(applied.wait(10000));
     EXPECT_EQ(model.Row(0)->CardHolder, "Zoë");
     EXPECT_EQ(model.Row(1)->CardHolder, "");
 
