@@ -87,9 +87,10 @@ int main(int argc, char** argv)
     const QCommandLineOption nodes(QStringLiteral("nodes"), QStringLiteral("Nodes on the bus: NODE[:TYPE[:SOFTWARE]],... (type 2, software 1)."), QStringLiteral("LIST"));
     const QCommandLineOption scenario(QStringLiteral("scenario"), QStringLiteral("Run the commands of this file, then those on standard input."), QStringLiteral("FILE"));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Write the packet log to this file instead of standard error."), QStringLiteral("FILE"));
+    const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Write no packet log at all."));
     const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("The demo installation: its doors and cards, and live events."));
     const QCommandLineOption commands(QStringLiteral("help-commands"), QStringLiteral("List the commands of standard input and scenario files."));
-    parser.addOptions({tcp, hid, vendor, productId, version, product, manufacturer, model, firmware, nodes, scenario, log, demo, commands});
+    parser.addOptions({tcp, hid, vendor, productId, version, product, manufacturer, model, firmware, nodes, scenario, log, quiet, demo, commands});
     parser.process(app);
 
     if (parser.isSet(commands)) {
@@ -128,7 +129,7 @@ int main(int argc, char** argv)
     if (parser.isSet(nodes) && !ParseNodes(parser.value(nodes), nodeLines, error))
         return Fail(error);
 
-    TSimLog simLog(parser.value(log));
+    TSimLog simLog(parser.value(log), parser.isSet(quiet));
     TSimController controller(simLog, modelNumber, firmwareMajor, firmwareMinor);
     TSimScript script(controller, simLog);
     QObject::connect(&script, &TSimScript::QuitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 
-TSimLog::TSimLog(const QString& path)
+TSimLog::TSimLog(const QString& path, bool silent)
 {
+    if (silent)
+        return;
     if (path.isEmpty()) {
         if (!FFile.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered))
             std::fprintf(stderr, "zepsim: cannot write the log to standard error\n");
@@ -31,10 +33,12 @@ void TSimLog::Line(const QString& text)
 
 void TSimLog::Received(const QString& front, const TZEPPacket& packet)
 {
-    Line(front + QStringLiteral(" in:  ") + packet.ToLogText());
+    if (FFile.isOpen())
+        Line(front + QStringLiteral(" in:  ") + packet.ToLogText());
 }
 
 void TSimLog::Sent(const QString& front, const TZEPPacket& packet)
 {
-    Line(front + QStringLiteral(" out: ") + packet.ToLogText());
+    if (FFile.isOpen())
+        Line(front + QStringLiteral(" out: ") + packet.ToLogText());
 }
