@@ -167,9 +167,11 @@ TEST_F(USBConTest, ARunningDelayIsNotRestartedByAnotherMatch)
     sinceMatch.start();
     Con->Start();
     RunEvents(600);
+    const qint64 secondMatch = sinceMatch.elapsed();
     Service->Plug({QString(), 1118, 7, 1, "Mouse", "Maker"}); // matches the controller again
     ASSERT_TRUE(WaitUntil([this] { return Connects == 1; }));
-    EXPECT_LT(sinceMatch.elapsed(), 1450); // one second after the first match, not after the last
+    // One second after the first match; a restarted delay would end a second after this one.
+    EXPECT_LT(sinceMatch.elapsed(), secondMatch + 1000);
     RunEvents(300);
     EXPECT_EQ(Connects, 1);
 }
