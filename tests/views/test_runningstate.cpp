@@ -4,9 +4,11 @@
 #include "link/zepserver.h"
 #include "support/qtprint.h"
 #include "views/monitor/frmmutations.h"
+#include "zepsim/simtestutil.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 
 using RunningStateTest = LoginTest;
 
@@ -67,4 +69,32 @@ TEST_F(RunningStateTest, LiveListIsCreatedOnceAndMinimisesInsteadOfClosing)
     w.Mutations()->Flush();
     EXPECT_EQ(w.Mutations()->Model()->rowCount(), 2);
     EXPECT_EQ(w.Mutations()->Model()->Row(1)->MutText, "Access granted");
+}
+
+// The simulator as a USB device: the status bar follows its plug, and a card presented after it
+// is back reaches the live list.
+TEST_F(RunningStateTest, StatusBarFollowsTheControllerPlug)
+{
+    const QString socket = Home.File("zep.sock");
+    TSimProcess sim({"--hid-socket", socket, "--nodes", "002a"});
+    qputenv("ZEPCENTRAL_HID_SOCKET", QFile::encodeName(socket));
+    const auto unset = qScopeGuard([] { qunsetenv("ZEPCENTRAL_HID_SOCKET"); });
+    ScriptLogin({{"admin", "admin"}});
+    TfrmMain w;
+    ASSERT_TRUE(w.LoginSucceeded());
+    w.CompleteStartup(nullptr);
+    const auto deviceIs = [&w](const QString& text) { return WaitFor([&] { return w.StatusPanelText(2) == text; }); };
+    ASSERT_TRUE(deviceIs("Device: connected to ZEP500 (USB)")) << w.StatusPanelText(2).toStdString();
+
+    sim.Command("unplug");
+    EXPECT_TRUE(deviceIs("Device: not connected")) << w.StatusPanelText(2).toStdString();
+    sim.Command("plug");
+    EXPECT_TRUE(deviceIs("Device: connected to ZEP500 (USB)")) << w.StatusPanelText(2).toStdString();
+
+    sim.Command("present 12345678 002a in");
+    EXPECT_TRUE(WaitFor([&] {
+        w.Mutations()->Flush();
+        const int rows = w.Mutations()->Model()->rowCount();
+        return rows > 0 && w.Mutations()->Model()->Row(rows - 1)->CardNumber.compare("12345678", Qt::CaseInsensitive) == 0;
+    }));
 }
