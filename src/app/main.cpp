@@ -24,6 +24,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The program-wide objects; the main window is their frame and goes first at shutdown.
+    TWorkstation workstation;
     // A second copy raises whatever this one shows: a question or the login while starting, else
     // the main window.
     std::unique_ptr<TfrmMain> frmMain;
@@ -63,7 +65,7 @@ int main(int argc, char** argv)
 
     // 4. The main window runs the start-up sequence.
     try {
-        frmMain = std::make_unique<TfrmMain>(splash.get());
+        frmMain = std::make_unique<TfrmMain>(splash.get(), &workstation);
     } catch (const std::exception& error) {
         splash.reset();
         ShowError(nullptr, QString::fromLocal8Bit(error.what()));
@@ -82,7 +84,8 @@ int main(int argc, char** argv)
             QTimer::singleShot(0, frmMain.get(), &QWidget::close);
         result = app.exec();
     }
-    // 6. Shutdown runs with the main window's destruction.
+    // 6. Shutdown: the frame with its views, then the workstation.
     frmMain.reset();
+    workstation.Shutdown();
     return result;
 }

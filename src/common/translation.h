@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Operator texts are English source strings looked up in the gettext catalogue of the
 // text domain "default" (locale/<lang>/LC_MESSAGES/default.mo beside the program).
 // Qt's own lookups (tr(), retranslateUi of forms) are routed to the same catalogue.
@@ -18,5 +20,9 @@ QString Tr(const char* text);
 QString TrFormat(const char* format, const QStringList& args);
 // Fills %s and %d markers in order, without translating.
 QString FillFormat(const QString& format, const QStringList& args);
+// A text shown in the language of the moment: built anew each time it is read, so a language
+// switch also changes what was set before it.
+using TLiveText = std::function<QString()>;
+
 // Marks a text for the catalogue without looking it up here.
 #define TrNoop(text) text

@@ -1,6 +1,8 @@
 #pragma once
 #include "mutationrow.h"
 
+#include "common/translation.h"
+
 #include <QString>
 
 #include <memory>
@@ -43,8 +45,8 @@ public:
 class TStatusDisplay {
 public:
     virtual ~TStatusDisplay() = default;
-    // Status bar panel 2 ("Device: %s").
-    virtual void SetDeviceStatus(const QString& text) = 0;
+    // Status bar panel 2 ("Device: %s"), in the language of the moment.
+    virtual void SetDeviceStatus(const TLiveText& text) = 0;
     // The red fire-mode banner with its RESET button.
     virtual void ShowFireMode() = 0;
 };

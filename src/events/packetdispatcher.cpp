@@ -31,8 +31,10 @@ void TPacketDispatcher::ControllerConnected()
 {
     if (FContext.Status) {
         const auto* usb = qobject_cast<const TUSBCon*>(FContext.Link);
-        FContext.Status->SetDeviceStatus(usb ? Tr("connected to ") + usb->MatchProduct + QStringLiteral(" (USB)")
-                                             : Tr("connected"));
+        const QString product = usb ? usb->MatchProduct : QString();
+        FContext.Status->SetDeviceStatus([product] {
+            return product.isEmpty() ? Tr("connected") : Tr("connected to ") + product + QStringLiteral(" (USB)");
+        });
     }
     FTimeRequestArmed = true;
     Send({0x40});
@@ -43,7 +45,7 @@ void TPacketDispatcher::ControllerConnected()
 void TPacketDispatcher::ControllerDisconnected()
 {
     if (FContext.Status)
-        FContext.Status->SetDeviceStatus(Tr("not connected"));
+        FContext.Status->SetDeviceStatus([] { return Tr("not connected"); });
 }
 
 void TPacketDispatcher::HandleTimeRequest(const TZEPPacket& packet)

@@ -35,16 +35,16 @@ TEST_F(MainWindowTest, StartAndShutdownWriteTheirLinesToBothLogs)
         TfrmMain w(&splash);
         // No profile here: the start-up ends after the warning, the shutdown still runs.
         EXPECT_FALSE(w.LoginSucceeded());
-        EXPECT_FALSE(w.StartupComplete());
+        EXPECT_FALSE(w.Workstation().StartupComplete());
         EXPECT_EQ(splash.ProgressText(), "Profile Wizard...");
         EXPECT_EQ(w.windowTitle(), "Zepcentral");
-        EXPECT_EQ(w.StatusPanelText(0), "Profile:");
-        EXPECT_EQ(w.StatusPanelText(1), "DB:");
-        EXPECT_EQ(w.StatusPanelText(2), "Device:");
+        EXPECT_EQ(w.StatusPanelText(TStatusPanel::Profile), "Profile:");
+        EXPECT_EQ(w.StatusPanelText(TStatusPanel::Database), "DB:");
+        EXPECT_EQ(w.StatusPanelText(TStatusPanel::Device), "Device:");
         EXPECT_TRUE(w.findChild<QWidget*>("pnlMessages")->isHidden());
         EXPECT_TRUE(w.findChild<QPushButton*>("cmdResetFire")->isHidden());
-        w.SetStatusPanel(2, "not connected");
-        EXPECT_EQ(w.StatusPanelText(2), "Device: not connected");
+        w.Workstation().SetStatus(TStatusPanel::Device, [] { return QString("not connected"); });
+        EXPECT_EQ(w.StatusPanelText(TStatusPanel::Device), "Device: not connected");
         const QStringList tools = {"cmdCardHolders", "cmdDepartments",  "cmdAttendance",
                                    "cmdTimeAttendance", "cmdAccessGroups", "cmdNodes",
                                    "cmdTimeProfiles", "cmdStatusAndService", "cmdSecurity"};
@@ -52,9 +52,9 @@ TEST_F(MainWindowTest, StartAndShutdownWriteTheirLinesToBothLogs)
         for (QAction* a : w.findChild<QToolBar*>("ToolBar")->actions())
             order << a->objectName();
         EXPECT_EQ(order, tools);
-        EXPECT_EQ(w.TextTables().MutationReasonTexts.size(), 5);
-        EXPECT_EQ(w.TextTables().NodeTypeTexts.size(), 11);
-        EXPECT_EQ(w.TextTables().DayTexts.at(8), "Week days");
+        EXPECT_EQ(w.Workstation().TextTables().MutationReasonTexts.size(), 5);
+        EXPECT_EQ(w.Workstation().TextTables().NodeTypeTexts.size(), 11);
+        EXPECT_EQ(w.Workstation().TextTables().DayTexts.at(8), "Week days");
     }
     const QString separator = "-----------------------------------------------";
     EXPECT_EQ(Home.LogMessages("actionlog.log"),
@@ -89,7 +89,9 @@ TEST_F(MainWindowTest, StartTrimsBothLogsAndReportsInTheActionLog)
 TEST_F(MainWindowTest, LanguageSwitchRetranslatesTheFrameAndIsRemembered)
 {
     TfrmMain w;
-    w.SetStatusPanel(2, Tr("not connected"));
+    // Panels set before the switch follow it too, prefix and value alike.
+    w.Workstation().SetStatus(TStatusPanel::Device, [] { return Tr("not connected"); });
+    w.Workstation().SetStatus(TStatusPanel::Database, [] { return Tr("connected") + " (Access)"; });
     EXPECT_TRUE(w.findChild<QAction*>("mnuLanguageEnglish")->isChecked());
     w.findChild<QAction*>("mnuLanguageDutch")->trigger();
     EXPECT_EQ(CurrentLanguage(), "nl");
@@ -97,7 +99,9 @@ TEST_F(MainWindowTest, LanguageSwitchRetranslatesTheFrameAndIsRemembered)
     EXPECT_FALSE(w.findChild<QAction*>("mnuLanguageEnglish")->isChecked());
     EXPECT_EQ(ActionText(w, "cmdCardHolders"), "Kaarthouders");
     EXPECT_EQ(w.findChild<QMenu*>("mnuFile")->title(), "&Bestand");
-    EXPECT_EQ(w.StatusPanelText(0), "Profiel:");
+    EXPECT_EQ(w.StatusPanelText(TStatusPanel::Profile), "Profiel:");
+    EXPECT_EQ(w.StatusPanelText(TStatusPanel::Device), "Apparaat: niet verbonden");
+    EXPECT_EQ(w.StatusPanelText(TStatusPanel::Database), "DB: verbonden (Access)");
     EXPECT_EQ(Tr("Week days"), "Werkdagen");
     EXPECT_EQ(Tr("not connected"), "niet verbonden");
     EXPECT_EQ(TIniFile(ProgramSettingsFile()).ReadString("settings", "language"), "nl");
@@ -106,8 +110,8 @@ TEST_F(MainWindowTest, LanguageSwitchRetranslatesTheFrameAndIsRemembered)
     {
         TfrmMain again;
         EXPECT_EQ(ActionText(again, "cmdSecurity"), "Beveiliging");
-        EXPECT_EQ(again.TextTables().MutationTypeTexts.at(0), "Geen toegang");
-        EXPECT_EQ(again.TextTables().NodeTypeTexts.at(0), "Unknown");
+        EXPECT_EQ(again.Workstation().TextTables().MutationTypeTexts.at(0), "Geen toegang");
+        EXPECT_EQ(again.Workstation().TextTables().NodeTypeTexts.at(0), "Unknown");
     }
     w.findChild<QAction*>("mnuLanguageEnglish")->trigger();
     EXPECT_EQ(ActionText(w, "cmdCardHolders"), "Cardholders");
@@ -145,7 +149,7 @@ TEST_F(MainWindowTest, ViewsOpenOnceAndComeToTheFront)
     TfrmMain w;
     EXPECT_FALSE(w.findChild<QAction*>("cmdNodes")->isEnabled());
     int created = 0;
-    w.RegisterView("cmdNodes", TProbeView::staticMetaObject, [&created](TfrmMain*) {
+    w.RegisterView("cmdNodes", TProbeView::staticMetaObject, [&created]() -> QWidget* {
         ++created;
         auto* v = new TProbeView;
         v->setObjectName("frmProbe");
@@ -154,13 +158,13 @@ TEST_F(MainWindowTest, ViewsOpenOnceAndComeToTheFront)
     QAction* open = w.findChild<QAction*>("cmdNodes");
     EXPECT_TRUE(open->isEnabled());
     open->trigger();
-    EXPECT_EQ(w.FindChildView(TProbeView::staticMetaObject, false), 0);
+    EXPECT_EQ(w.FindView(TProbeView::staticMetaObject, false), w.ChildViews().first()->widget());
     w.ChildViews().first()->showMinimized();
     open->trigger();
     EXPECT_EQ(created, 1);
     EXPECT_EQ(w.ChildViews().size(), 1);
     EXPECT_FALSE(w.ChildViews().first()->isMinimized());
-    EXPECT_EQ(w.FindChildView(QLabel::staticMetaObject, false), -1);
+    EXPECT_EQ(w.FindView(QLabel::staticMetaObject, false), nullptr);
 }
 
 TEST_F(MainWindowTest, ClosingWritesTheTrackerFlag)

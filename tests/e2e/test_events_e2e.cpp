@@ -95,8 +95,9 @@ TEST_P(TLiveEvents, CardsArriveAndNothingIsLostAcrossAnUnplug)
 
     // Off the link: the workstation notices; events made meanwhile wait in the controller.
     sim.Command("unplug");
-    if (usb)
+    if (usb) {
         EXPECT_TRUE(WaitFor([&] { return DataLogHas(home, "USBCon: Connected device is removed"); }, 10000));
+    }
     for (const char* card : {"0a0b0c01", "0a0b0c02", "0a0b0c03"})
         sim.Command(QString("present %1 0010 in").arg(card));
     WaitFor([] { return false; }, 500);

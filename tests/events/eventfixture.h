@@ -41,7 +41,7 @@ public:
         return shown;
     }
     void Post(const TViewMessageData& message) override { Messages.push_back(message); }
-    void SetDeviceStatus(const QString& text) override { DeviceStatus = text; }
+    void SetDeviceStatus(const TLiveText& text) override { DeviceStatus = text(); }
     void ShowFireMode() override { ++FireBanners; }
 
     std::vector<std::shared_ptr<const TMutationRow>> Rows;

@@ -4,6 +4,7 @@
 // receives with the moment, answers card-status requests, and presents cards at its enrolment
 // reader on request.
 #include "loginfixture.h"
+#include "support/teststation.h"
 
 #include "db/mymysql.h"
 #include "events/packetdispatcher.h"
@@ -138,7 +139,7 @@ class CardHolderTest : public LoginTest {
 protected:
     // Logs in on the chosen engine with the controller stand-in as link; waits for the link.
     // port: the controller to connect to instead of the stand-in.
-    std::unique_ptr<TfrmMain> Start(bool mysql = false, quint16 port = 0)
+    std::unique_ptr<TTestStation> Start(bool mysql = false, quint16 port = 0)
     {
         if (mysql) {
             TMariaDBServer& server = TMariaDBServer::Instance();
@@ -160,11 +161,10 @@ protected:
         EXPECT_TRUE(profile.SaveProfile(profile.FilePath, nullptr));
         for (const QString& sql : Setup)
             Db(mysql).ExecuteAny(sql);
-        ScriptLogin({{"admin", "admin"}});
-        auto w = std::make_unique<TfrmMain>();
-        EXPECT_TRUE(w->LoginSucceeded());
+        auto w = std::make_unique<TTestStation>();
+        EXPECT_TRUE(w->Start(0, "admin", "admin"));
         w->show();
-        EXPECT_TRUE(Eventually([&] { return w->Link() && w->Link()->IsConnected(); }));
+        EXPECT_TRUE(Eventually([&] { return w->Workstation().Link() && w->Workstation().Link()->IsConnected(); }));
         if (!port)
             Eventually([&] { return !Controller.Packets(0x6C).isEmpty(); });
         Controller.Clear();
@@ -231,7 +231,7 @@ protected:
         return child;
     }
     // The open editors, oldest first.
-    static QList<TfrmCardHolder*> Editors(TfrmMain& w)
+    static QList<TfrmCardHolder*> Editors(TTestStation& w)
     {
         QList<TfrmCardHolder*> list;
         for (QMdiSubWindow* sub : w.ChildViews())

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 // A program folder with two Access profiles on fresh databases, and a scripted login.
 class LoginTest : public ::testing::Test {

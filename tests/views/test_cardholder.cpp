@@ -84,9 +84,9 @@ TEST_F(CardHolderEditorTest, NewCardFromThePresentedCardIsInsertedThenAddedAndPr
 namespace {
 // Opens the card holder the way every view does and returns its editor once the controller's
 // answer about the card is shown.
-TfrmCardHolder* OpenAndWait(TfrmMain& w, const QString& card)
+TfrmCardHolder* OpenAndWait(TTestStation& w, const QString& card)
 {
-    OpenCardHolder(w, card);
+    OpenCardHolder(w.Workstation(), w, card);
     TfrmCardHolder* editor = nullptr;
     for (QMdiSubWindow* sub : w.ChildViews())
         if (auto* e = qobject_cast<TfrmCardHolder*>(sub->widget()))
@@ -200,17 +200,17 @@ TEST_F(CardHolderEditorTest, ReplacingACardTakesTheNumberOfADeletedRowAndMovesLo
 TEST_F(CardHolderEditorTest, NothingIsWrittenWithoutAValidCard)
 {
     auto w = Start();
-    auto* editor = new TfrmCardHolder(*w);
+    auto* editor = new TfrmCardHolder(w->Workstation(), *w);
     w->AddChildView(editor);
     // An old photograph of the number that is about to be enrolled.
-    const QString photo = CardHolderImageFile(*w, "44444444");
+    const QString photo = CardHolderImageFile(w->Workstation(), "44444444");
     QDir().mkpath(QFileInfo(photo).absolutePath());
     QImage(4, 4, QImage::Format_RGB32).save(photo, "JPG");
-    const quint64 statements = w->DBConnector()->StatementCount();
+    const quint64 statements = w->Workstation().DBConnector()->StatementCount();
 
     Click(editor, "cmdOK"); // still waiting for a card
     EXPECT_TRUE(Dialogs.Calls.isEmpty());
-    EXPECT_EQ(w->DBConnector()->StatementCount(), statements);
+    EXPECT_EQ(w->Workstation().DBConnector()->StatementCount(), statements);
 
     // Custom numbers that are not eight hexadecimal digits are refused, and no request goes out.
     for (const char* number : {"1234567", "1234567G"}) {
@@ -218,7 +218,7 @@ TEST_F(CardHolderEditorTest, NothingIsWrittenWithoutAValidCard)
         Click(editor, "cmdCustomNumberCheck");
         EXPECT_EQ(Dialogs.Calls.last().Text, "A card number consists of 8 hexadecimal digits (0-9, A-F)") << number;
     }
-    EXPECT_EQ(w->Dispatcher()->LastPresentedCard, "");
+    EXPECT_EQ(w->Workstation().Dispatcher()->LastPresentedCard, "");
     EXPECT_EQ(Child<QLabel>(editor, "lblCardNumberVal")->text(), "Waiting for card");
 
     // A typed number the controller does not answer about stays "Checking status...".
@@ -265,14 +265,12 @@ TEST_F(CardHolderEditorTest, OpeningACardWhoseOnlyRowIsDeletedOffersToAddItAgain
 {
     Setup << Holder(0, 5, "0000ABCD", "Gone", 1);
     auto w = Start();
-    w->CompleteStartup(nullptr);
-    InstallCardHolderViews(*w);
 
     // A row without a card number (a fire message) opens nothing and offers nothing.
-    OpenCardHolder(*w, "");
+    OpenCardHolder(w->Workstation(), *w, "");
     EXPECT_TRUE(Dialogs.Calls.isEmpty());
     Dialogs.Answers = {TAnswer::No};
-    OpenCardHolder(*w, "0000ABCD");
+    OpenCardHolder(w->Workstation(), *w, "0000ABCD");
     EXPECT_EQ(Dialogs.Calls.last().Text, "Card not found in local database, would you like to add this card?");
     EXPECT_TRUE(Editors(*w).isEmpty());
     EXPECT_EQ(Column("SELECT CardHolder FROM CardHolders"), QStringList{"Gone"});
@@ -299,7 +297,7 @@ TEST_F(CardHolderEditorTest, PhotographIsStoredAsJpegUnderTheProfileAndRemovedBy
     ASSERT_TRUE(picture.save(Home.File("piet.png"), "PNG"));
     Home.WriteText("notapicture.png", "plain text");
     const QString stored = Home.File("data/main/userimages/12345678.jpg");
-    ASSERT_EQ(CardHolderImageFile(*w, "12345678"), stored);
+    ASSERT_EQ(CardHolderImageFile(w->Workstation(), "12345678"), stored);
 
     TfrmCardHolder* editor = OpenAndWait(*w, "12345678");
     ASSERT_NE(editor, nullptr);
@@ -321,4 +319,42 @@ TEST_F(CardHolderEditorTest, PhotographIsStoredAsJpegUnderTheProfileAndRemovedBy
     Click(editor, "cmdLoadDefault");
     Click(editor, "cmdOK");
     EXPECT_FALSE(QFile::exists(stored));
+}
+
+// A card number that comes back in other letters (the reader's capitals for a number stored from
+// an event in small letters) keeps its photograph.
+TEST_F(CardHolderEditorTest, PhotographFollowsItsCardWhateverTheLetterCase)
+{
+    Setup << Holder(0, 1, "0a1b2c3d", "Piet");
+    auto w = Start();
+    Controller.Known["0A1B2C3D"] = 1;
+    QImage picture(40, 60, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QDir().mkpath(Home.File("data/main/userimages"));
+    const QString old = Home.File("data/main/userimages/0a1b2c3d.jpg");
+    ASSERT_TRUE(picture.save(old, "JPG"));
+
+    TfrmCardHolder* editor = OpenAndWait(*w, "0a1b2c3d");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(Child<QLabel>(editor, "imgUser")->pixmap().isNull());
+    ASSERT_TRUE(PresentAndWait(Controller, editor, "0A1B2C3D"));
+    Click(editor, "cmdOK");
+    EXPECT_EQ(Column("SELECT CardNumber FROM CardHolders"), QStringList{"0A1B2C3D"});
+
+    Eventually([&] { return Editors(*w).isEmpty(); });
+    editor = OpenAndWait(*w, "0A1B2C3D");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(Child<QLabel>(editor, "imgUser")->pixmap().isNull());
+    // A new picture replaces the old one under one name; "Use default" removes it.
+    ASSERT_TRUE(picture.save(Home.File("new.png"), "PNG"));
+    Dialogs.FileNames = {Home.File("new.png")};
+    Click(editor, "cmdLoadImage");
+    Click(editor, "cmdOK");
+    EXPECT_EQ(QDir(Home.File("data/main/userimages")).entryList(QDir::Files), QStringList{"0A1B2C3D.jpg"});
+    Eventually([&] { return Editors(*w).isEmpty(); });
+    editor = OpenAndWait(*w, "0a1b2c3d");
+    ASSERT_NE(editor, nullptr);
+    Click(editor, "cmdLoadDefault");
+    Click(editor, "cmdOK");
+    EXPECT_TRUE(QDir(Home.File("data/main/userimages")).entryList(QDir::Files).isEmpty());
 }

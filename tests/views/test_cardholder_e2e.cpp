@@ -24,9 +24,7 @@ TEST_F(CardHolderSimTest, EnrolledCardIsGrantedAndRefusedOnceDeleted)
 
     auto w = Start(false, sim.Port());
     ASSERT_TRUE(w);
-    w->CompleteStartup(nullptr);
-    InstallCardHolderViews(*w);
-    w->findChild<QAction*>("cmdCardHolders")->trigger();
+    ASSERT_TRUE(w->OpenRegistered("cmdCardHolders"));
     auto* list = qobject_cast<TfrmCardHolders*>(w->ChildViews().last()->widget());
     ASSERT_NE(list, nullptr);
     Click(list, "cmdCardHoldersNew");

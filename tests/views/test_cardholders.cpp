@@ -146,7 +146,7 @@ TEST_F(CardHoldersListTest, DeleteAsksThenMarksDeletedAndTellsTheController)
 
     // Without the controller nothing is deleted: the row stays and the operator is told.
     Controller.Vanish();
-    ASSERT_TRUE(Eventually([&] { return !w->Link()->IsConnected(); }));
+    ASSERT_TRUE(Eventually([&] { return !w->Workstation().Link()->IsConnected(); }));
     Select(list, 0);
     Child<QAction>(list, "mnuDelete")->trigger();
     EXPECT_EQ(Dialogs.Calls.last().Text, "The card holder was not deleted: the controller is not connected.");
@@ -158,16 +158,12 @@ TEST_F(CardHoldersListTest, OpensEditorsAndIdentificationAndRemembersItsLayout)
 {
     Setup << Holder(0, 1, "0A1B2C3D", "Anna");
     auto w = Start();
-    w->CompleteStartup(nullptr);
-    InstallCardHolderViews(*w);
-    auto* button = w->findChild<QAction*>("cmdCardHolders");
-    ASSERT_TRUE(button->isEnabled());
-    button->trigger();
-    button->trigger(); // at most one list
-    ASSERT_EQ(w->FindChildView(TfrmCardHolders::staticMetaObject, false), 1);
+    ASSERT_TRUE(w->OpenRegistered("cmdCardHolders"));
+    ASSERT_TRUE(w->OpenRegistered("cmdCardHolders")); // at most one list
+    EXPECT_EQ(w->ChildViews().size(), 2);
     auto* list = qobject_cast<TfrmCardHolders*>(w->ChildViews().at(1)->widget());
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(w->ChildViews().size(), 2);
+    EXPECT_EQ(w->FindView(TfrmCardHolders::staticMetaObject, false), list);
 
     Select(list, 0);
     Child<QAction>(list, "mnuProperties")->trigger();

@@ -70,7 +70,7 @@ TEST_F(CardIdentTest, TellsWhatTheControllerAndTheDatabaseKnow)
     Controller.Present("0A1B2C3D");
     ASSERT_TRUE(Eventually([&] { return ResultOf(view).Server == "Found!"; }, 3000));
     EXPECT_EQ(number->text(), "0A1B2C3D");
-    EXPECT_EQ(w->Dispatcher()->LastPresentedCard, "");
+    EXPECT_EQ(w->Workstation().Dispatcher()->LastPresentedCard, "");
 
     // Add card... offers to add the deleted card through the one way to open a card holder.
     number->setText("0A1B2C3F");
@@ -81,7 +81,7 @@ TEST_F(CardIdentTest, TellsWhatTheControllerAndTheDatabaseKnow)
 
     // Without the controller: no request, and the server line reads "Not found!".
     Controller.Vanish();
-    ASSERT_TRUE(Eventually([&] { return !w->Link()->IsConnected(); }));
+    ASSERT_TRUE(Eventually([&] { return !w->Workstation().Link()->IsConnected(); }));
     Controller.Clear();
     number->setText("0a1b2c3d");
     Click(view, "cmdIdent");
@@ -119,9 +119,9 @@ TEST_F(UploadTest, EveryCardHolderNotDeletedIsSentInFullOneAfterTheOther)
     };
     // An event that arrives meanwhile is still handled.
     QTimer::singleShot(200, [&] { Controller.Present("12345678"); });
-    TfrmUploadCardHolders::Execute(*w);
+    TfrmUploadCardHolders::Execute(w->Workstation(), *w);
     EXPECT_EQ(shownTotal, "Total: 2");
-    EXPECT_EQ(w->Dispatcher()->LastPresentedCard, "12345678");
+    EXPECT_EQ(w->Workstation().Dispatcher()->LastPresentedCard, "12345678");
     ASSERT_TRUE(Eventually([&] { return Controller.Packets(0x50).size() == 2; }));
     EXPECT_EQ(Controller.Packets(0x49), (QStringList{"49 00 00 00 0a 00 00 00", "49 00 00 00 0c 00 00 00"}));
     EXPECT_EQ(Controller.Packets(0x50), (QStringList{"50 03 00 00 00 00 00 00", "50 05 45 23 00 00 00 00"}));
@@ -138,7 +138,7 @@ TEST_F(UploadTest, AnEmptyTableStillFinishes)
 {
     auto w = Start();
     Dialogs.OnExec = [](QDialog& dialog) { return dialog.exec(); };
-    TfrmUploadCardHolders::Execute(*w);
+    TfrmUploadCardHolders::Execute(w->Workstation(), *w);
     EXPECT_EQ(Dialogs.Calls.last().Text, "Finished uploading!");
     EXPECT_TRUE(Home.LogMessages("actionlog.log").contains("Uploading all cardholders (0..."));
 }

@@ -57,7 +57,7 @@ TEST_F(CardPrintTest, SheetIsLaidOutInCentimetres)
     TIniFile(ProgramSettingsFile()).WriteString("settings", "custom1", "Badge");
     Setup << "INSERT INTO Department (DepName) VALUES(\"Sales\")" << Holder(1, 2, "0A1B2C3D", "Anna Bakker", 0, "B-17", "Blue");
     auto w = Start();
-    OpenCardHolder(*w, "0A1B2C3D");
+    OpenCardHolder(w->Workstation(), *w, "0A1B2C3D");
     ASSERT_EQ(Editors(*w).size(), 1);
     TfrmCardHolder* editor = Editors(*w).first();
     Eventually([&] { return Child<QLabel>(editor, "lblCardNumberVal")->text() == "0A1B2C3D"; });

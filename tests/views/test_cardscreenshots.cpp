@@ -27,7 +27,7 @@ TEST_F(CardScreenshots, Render)
           << Holder(1, 2, "1000A444", "Eva Smit", 0, "Employee 1005", "")
           << "INSERT INTO LocalCardHolders (CardNumber, NodeNumber) VALUES (\"1000A111\", \"0011\")";
     auto w = Start();
-    w->resize(1100, 760);
+    w->Window().resize(1100, 760);
 
     auto* list = w->OpenView<TfrmCardHolders>();
     list->parentWidget()->resize(800, 520);
@@ -35,7 +35,7 @@ TEST_F(CardScreenshots, Render)
     EXPECT_TRUE(list->grab().save(out + "/cardholders-list.png"));
 
     Controller.Known["1000A111"] = 1;
-    OpenCardHolder(*w, "1000A111");
+    OpenCardHolder(w->Workstation(), *w, "1000A111");
     TfrmCardHolder* editor = Editors(*w).last();
     editor->parentWidget()->resize(600, 520);
     Eventually([&] { return StatusOf(editor) == "Card already in database"; });

@@ -5,14 +5,14 @@ TEST_F(LoginTest, TemplateAdministratorLogsInAndReachesTheRunningState)
     ScriptLogin({{"admin", "admin"}});
     TfrmMain w;
     ASSERT_TRUE(w.LoginSucceeded());
-    EXPECT_EQ(w.CurrentUser().SecUsername, "admin");
-    EXPECT_EQ(w.CurrentUser().SecurityTitle, "Administrator");
-    EXPECT_EQ(w.ActiveProfileIndex(), 0);
-    EXPECT_EQ(w.MaxMutations(), 300);
-    EXPECT_EQ(w.StatusPanelText(0), "Profile: Main office");
-    EXPECT_EQ(w.StatusPanelText(1), "DB: connected (Access)");
-    ASSERT_NE(w.DBConnector(), nullptr);
-    EXPECT_TRUE(w.DBConnector()->IsConnected());
+    EXPECT_EQ(w.Workstation().CurrentUser().SecUsername, "admin");
+    EXPECT_EQ(w.Workstation().CurrentUser().SecurityTitle, "Administrator");
+    EXPECT_EQ(w.Workstation().ActiveProfileIndex(), 0);
+    EXPECT_EQ(w.Workstation().MaxMutations(), 300);
+    EXPECT_EQ(w.StatusPanelText(TStatusPanel::Profile), "Profile: Main office");
+    EXPECT_EQ(w.StatusPanelText(TStatusPanel::Database), "DB: connected (Access)");
+    ASSERT_NE(w.Workstation().DBConnector(), nullptr);
+    EXPECT_TRUE(w.Workstation().DBConnector()->IsConnected());
     const QStringList log = Home.LogMessages("actionlog.log");
     const QStringList expected = {"Using profile Main office (main.ini)", "Connecting to database...",
                                   "Connect success!", "SESSION START - Administrator(admin)"};
@@ -88,7 +88,7 @@ TEST_F(LoginTest, LegacyPlainPasswordIsExactAndRewrittenHashed)
         ScriptLogin({{"twin", "pw"}, {"legacy", "secret1"}, {"legacy", "Secret1"}});
         TfrmMain w;
         ASSERT_TRUE(w.LoginSucceeded());
-        EXPECT_EQ(w.CurrentUser().SecurityTitle, "Old");
+        EXPECT_EQ(w.Workstation().CurrentUser().SecurityTitle, "Old");
     }
     TMyMSAccess db("data/main.accdb");
     ASSERT_TRUE(db.Connect());
@@ -117,8 +117,8 @@ TEST_F(LoginTest, ProfileSelectionReconnectsAndRemembersTheLastProfile)
     });
     TfrmMain w;
     ASSERT_TRUE(w.LoginSucceeded());
-    EXPECT_EQ(w.ActiveProfileIndex(), 1);
-    EXPECT_EQ(w.StatusPanelText(0), "Profile: Second site");
+    EXPECT_EQ(w.Workstation().ActiveProfileIndex(), 1);
+    EXPECT_EQ(w.StatusPanelText(TStatusPanel::Profile), "Profile: Second site");
     const QStringList log = Home.LogMessages("actionlog.log");
     EXPECT_EQ(log.count("Connecting to database..."), 3);
     EXPECT_TRUE(log.contains("Using profile Missing file (third.ini)"));
@@ -129,6 +129,29 @@ TEST_F(LoginTest, ProfileSelectionReconnectsAndRemembersTheLastProfile)
     EXPECT_EQ(TIniFile(ProgramSettingsFile()).ReadString("profiles", "lastprofile"), "second.ini");
 }
 
+// A reload that leaves no profile: nothing to log in to, and the database of the previous
+// selection is closed.
+TEST_F(LoginTest, EmptyProfileListDisablesOKAndClosesTheDatabase)
+{
+    TWorkstation ws;
+    bool okEnabled = true;
+    bool databaseOpen = true;
+    ScriptLogin({{"admin", "admin"}}, [&](QDialog& dialog) {
+        EXPECT_TRUE(ws.DBConnector() && ws.DBConnector()->IsConnected());
+        QFile::remove(Home.File("profiles/main.ini"));
+        QFile::remove(Home.File("profiles/second.ini"));
+        dialog.findChild<QToolButton*>("cmdManageProfiles")->click();
+        okEnabled = dialog.findChild<QPushButton*>("cmdOK")->isEnabled();
+        databaseOpen = ws.DBConnector() != nullptr;
+    });
+    TfrmMain w(nullptr, &ws);
+    EXPECT_FALSE(w.LoginSucceeded());
+    EXPECT_FALSE(okEnabled);
+    EXPECT_FALSE(databaseOpen);
+    EXPECT_EQ(ws.ActiveProfile(), nullptr);
+    EXPECT_TRUE(Home.LogMessages("actionlog.log").contains("Closed login form, exit application"));
+}
+
 TEST_F(LoginTest, MissingDatabaseShowsNotConnectedAndRefusesLogin)
 {
     QFile::remove(Home.File("profiles/second.ini"));
@@ -136,7 +159,7 @@ TEST_F(LoginTest, MissingDatabaseShowsNotConnectedAndRefusesLogin)
     ScriptLogin({{"admin", "admin"}});
     TfrmMain w;
     EXPECT_FALSE(w.LoginSucceeded());
-    EXPECT_EQ(w.StatusPanelText(1), "DB: not connected");
+    EXPECT_EQ(w.StatusPanelText(TStatusPanel::Database), "DB: not connected");
 }
 
 TEST_F(LoginTest, NoProfilesEndsTheStartInOrder)
@@ -162,6 +185,6 @@ TEST_F(LoginTest, MySQLProfileLogsInOnTheServer)
     ScriptLogin({{"\" OR \"1\"=\"1", "x"}, {"admin", "admin"}});
     TfrmMain w;
     ASSERT_TRUE(w.LoginSucceeded());
-    EXPECT_EQ(w.StatusPanelText(1), "DB: connected (MySQL)");
-    EXPECT_EQ(w.CurrentUser().SecUsername, "admin");
+    EXPECT_EQ(w.StatusPanelText(TStatusPanel::Database), "DB: connected (MySQL)");
+    EXPECT_EQ(w.Workstation().CurrentUser().SecUsername, "admin");
 }

@@ -18,12 +18,12 @@ TEST_F(RunningStateTest, StatusReportsDriveTheFireBannerAndTheProfileModel)
     TfrmMain w;
     ASSERT_TRUE(w.LoginSucceeded());
     w.CompleteStartup(nullptr);
-    ASSERT_NE(w.ZEPServer(), nullptr);
+    ASSERT_NE(w.Workstation().ZEPServer(), nullptr);
     auto* banner = w.findChild<QWidget*>("pnlMessages");
     auto* reset = w.findChild<QPushButton*>("cmdResetFire");
 
     // Fire mode on (flags 0x01), hardware 500, firmware 2.0: the red banner with RESET.
-    w.ZEPServer()->HandleStatus({0x6C, 0x05, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00});
+    w.Workstation().ZEPServer()->HandleStatus({0x6C, 0x05, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00});
     EXPECT_FALSE(banner->isHidden());
     EXPECT_FALSE(reset->isHidden());
     EXPECT_EQ(w.findChild<QLabel*>("lblMessages")->text(), "System is in fire-mode!");
@@ -33,13 +33,13 @@ TEST_F(RunningStateTest, StatusReportsDriveTheFireBannerAndTheProfileModel)
     ASSERT_FALSE(Dialogs.Calls.isEmpty());
     EXPECT_EQ(Dialogs.Calls.last().Text, "Fire reset?");
     // The next report without the bits hides both.
-    w.ZEPServer()->HandleStatus({0x6C, 0x05, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00});
+    w.Workstation().ZEPServer()->HandleStatus({0x6C, 0x05, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00});
     EXPECT_TRUE(banner->isHidden());
     EXPECT_TRUE(reset->isHidden());
 
     // A controller reporting another model rewrites the profile.
-    w.ZEPServer()->HandleStatus({0x6C, 0x06, 0x00, 0x02, 0x05, 0x00, 0x00, 0x00});
-    EXPECT_EQ(w.ZEPServer()->ModelIndex, 1);
+    w.Workstation().ZEPServer()->HandleStatus({0x6C, 0x06, 0x00, 0x02, 0x05, 0x00, 0x00, 0x00});
+    EXPECT_EQ(w.Workstation().ZEPServer()->ModelIndex, 1);
     EXPECT_EQ(TIniFile(Home.File("profiles/main.ini")).ReadInteger("profile", "zepconfig", -1), 1);
     const QStringList log = Home.LogMessages("actionlog.log");
     EXPECT_TRUE(log.contains("Saving a profile to " + Home.File("profiles/main.ini")));
@@ -53,9 +53,9 @@ TEST_F(RunningStateTest, LiveListIsCreatedOnceAndMinimisesInsteadOfClosing)
     ScriptLogin({{"admin", "admin"}});
     TfrmMain w;
     ASSERT_TRUE(w.LoginSucceeded());
-    EXPECT_FALSE(w.Dispatcher()->StartupComplete());
+    EXPECT_FALSE(w.Workstation().Dispatcher()->StartupComplete());
     w.CompleteStartup(nullptr);
-    EXPECT_TRUE(w.Dispatcher()->StartupComplete());
+    EXPECT_TRUE(w.Workstation().Dispatcher()->StartupComplete());
     ASSERT_NE(w.Mutations(), nullptr);
     EXPECT_EQ(w.Mutations()->Model()->rowCount(), 1);
     QMdiSubWindow* window = w.ChildViews().first();
@@ -64,8 +64,8 @@ TEST_F(RunningStateTest, LiveListIsCreatedOnceAndMinimisesInsteadOfClosing)
     EXPECT_TRUE(window->isMinimized());
 
     // A live event reaches the list, the database and the open views.
-    w.Dispatcher()->DispatchPacket({0x05, 0x12, 0x34, 0x56, 0x78, 0x00, 0x2A, 0x5C});
-    w.Dispatcher()->DispatchPacket({0x3F, 0x5C, 0x09, 0x30, 0x03, 0x04, 0x11, 0x00});
+    w.Workstation().Dispatcher()->DispatchPacket({0x05, 0x12, 0x34, 0x56, 0x78, 0x00, 0x2A, 0x5C});
+    w.Workstation().Dispatcher()->DispatchPacket({0x3F, 0x5C, 0x09, 0x30, 0x03, 0x04, 0x11, 0x00});
     w.Mutations()->Flush();
     EXPECT_EQ(w.Mutations()->Model()->rowCount(), 2);
     EXPECT_EQ(w.Mutations()->Model()->Row(1)->MutText, "Access granted");
@@ -83,13 +83,13 @@ TEST_F(RunningStateTest, StatusBarFollowsTheControllerPlug)
     TfrmMain w;
     ASSERT_TRUE(w.LoginSucceeded());
     w.CompleteStartup(nullptr);
-    const auto deviceIs = [&w](const QString& text) { return WaitFor([&] { return w.StatusPanelText(2) == text; }); };
-    ASSERT_TRUE(deviceIs("Device: connected to ZEP500 (USB)")) << w.StatusPanelText(2).toStdString();
+    const auto deviceIs = [&w](const QString& text) { return WaitFor([&] { return w.StatusPanelText(TStatusPanel::Device) == text; }); };
+    ASSERT_TRUE(deviceIs("Device: connected to ZEP500 (USB)")) << w.StatusPanelText(TStatusPanel::Device).toStdString();
 
     sim.Command("unplug");
-    EXPECT_TRUE(deviceIs("Device: not connected")) << w.StatusPanelText(2).toStdString();
+    EXPECT_TRUE(deviceIs("Device: not connected")) << w.StatusPanelText(TStatusPanel::Device).toStdString();
     sim.Command("plug");
-    EXPECT_TRUE(deviceIs("Device: connected to ZEP500 (USB)")) << w.StatusPanelText(2).toStdString();
+    EXPECT_TRUE(deviceIs("Device: connected to ZEP500 (USB)")) << w.StatusPanelText(TStatusPanel::Device).toStdString();
 
     sim.Command("present 12345678 002a in");
     EXPECT_TRUE(WaitFor([&] {

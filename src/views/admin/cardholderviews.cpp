@@ -3,7 +3,7 @@
 #include "frmcardholder.h"
 #include "frmcardholders.h"
 
-#include "app/frmmain.h"
+#include "app/workstation.h"
 #include "common/functionlib.h"
 #include "common/programfolder.h"
 #include "common/translation.h"
@@ -12,24 +12,27 @@
 #include "link/zepconnector.h"
 #include "link/zepserver.h"
 #include "ui/dialogservice.h"
+#include "ui/viewhost.h"
 #include "ui/windowplacement.h"
 #include "views/monitor/frmmutations.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
 
-void InstallCardHolderViews(TfrmMain& main)
+void InstallCardHolderViews(TWorkstation& workstation, TViewHost& host)
 {
-    main.RegisterView(QStringLiteral("cmdCardHolders"), TfrmCardHolders::staticMetaObject,
-                      [](TfrmMain* frame) -> QWidget* { return new TfrmCardHolders(frame); });
-    if (TfrmMutations* live = main.Mutations())
-        live->OpenCardHolder = [&main](const QString& card) { OpenCardHolder(main, card); };
+    host.RegisterView(QStringLiteral("cmdCardHolders"), TfrmCardHolders::staticMetaObject,
+                      [&workstation, &host]() -> QWidget* { return new TfrmCardHolders(workstation, host); });
+    if (auto* live = qobject_cast<TfrmMutations*>(host.FindView(TfrmMutations::staticMetaObject, false)))
+        live->OpenCardHolder = [&workstation, &host](const QString& card) { OpenCardHolder(workstation, host, card); };
 }
 
-void OpenCardHolder(TfrmMain& main, const QString& card)
+void OpenCardHolder(TWorkstation& workstation, TViewHost& host, const QString& card)
 {
-    TMyDBConnector* db = main.DBConnector();
+    TMyDBConnector* db = workstation.DBConnector();
     if (!db)
         return;
     const QString number = db->Quote(card);
@@ -43,17 +46,17 @@ void OpenCardHolder(TfrmMain& main, const QString& card)
         // Only a real card number can be added (a fire message in the live list has none).
         if (!IsCardNumber(card))
             return;
-        if (!AskYesNo(&main, Tr("Card not found in local database, would you like to add this card?")))
+        if (!AskYesNo(host.DialogParent(), Tr("Card not found in local database, would you like to add this card?")))
             return;
         // A deleted row of the number would otherwise stand beside the new one.
         db->ExecuteAny(DeleteFrom(db, QStringLiteral("CardHolders")) + QStringLiteral(" WHERE CardNumber = ") + number);
         if (!db->Execute(QStringLiteral("INSERT INTO CardHolders (CardNumber, CardHolder, AGID) VALUES(%1, %1, 1)").arg(number)))
             return;
     }
-    auto* editor = new TfrmCardHolder(main);
+    auto* editor = new TfrmCardHolder(workstation, host);
     QPointer<TfrmCardHolder> alive(editor);
     editor->setEnabled(false);
-    main.AddChildView(editor);
+    host.AddChildView(editor);
     Delay(200);
     if (!alive) // closed while waiting
         return;
@@ -99,9 +102,9 @@ bool IsCardNumber(const QString& text)
     return true;
 }
 
-bool SendCardStatusRequest(TfrmMain& main, const QString& card)
+bool SendCardStatusRequest(TWorkstation& workstation, const QString& card)
 {
-    TZEPConnector* link = main.Link();
+    TZEPConnector* link = workstation.Link();
     std::array<uint8_t, 4> bytes{};
     QString error;
     if (!link || !link->IsConnected() || !IsCardNumber(card) || !CardNumberToBytes(card, bytes, error))
@@ -115,11 +118,37 @@ QString DeleteFrom(TMyDBConnector* db, const QString& table)
         + table;
 }
 
-QString CardHolderImageFile(TfrmMain& main, const QString& card)
+QString CardHolderImageFile(TWorkstation& workstation, const QString& card)
 {
-    const TZEPProfile* profile = main.ActiveProfile();
-    const QString key = profile ? profile->ProfileKey : QString();
-    return ProgramFile(QStringLiteral("data/") + key + QStringLiteral("/userimages/") + card + QStringLiteral(".jpg"));
+    return workstation.ProfileDataFolder() + QStringLiteral("/userimages/") + card.toUpper() + QStringLiteral(".jpg");
+}
+
+namespace {
+// Every file of the photograph folder named after the card, whatever its letter case.
+QStringList CardHolderImageFiles(TWorkstation& workstation, const QString& card)
+{
+    const QFileInfo canonical(CardHolderImageFile(workstation, card));
+    QStringList files;
+    const QDir folder = canonical.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files))
+        if (name.compare(canonical.fileName(), Qt::CaseInsensitive) == 0)
+            files << folder.filePath(name);
+    return files;
+}
+} // namespace
+
+QString FindCardHolderImage(TWorkstation& workstation, const QString& card)
+{
+    const QString canonical = CardHolderImageFile(workstation, card);
+    if (QFile::exists(canonical))
+        return canonical;
+    return CardHolderImageFiles(workstation, card).value(0);
+}
+
+void RemoveCardHolderImage(TWorkstation& workstation, const QString& card)
+{
+    for (const QString& file : CardHolderImageFiles(workstation, card))
+        QFile::remove(file);
 }
 
 void SetHeaderFont(QLabel* header)

@@ -3,7 +3,8 @@
 #include <QVector>
 
 class QWidget;
-class TfrmMain;
+class TViewHost;
+class TWorkstation;
 class TMyDBConnector;
 class TZEPServer;
 
@@ -14,13 +15,13 @@ struct TDepartment {
 };
 
 // Registers the card holders list with the toolbar and lets the live mutation list open card
-// holders. Call it once the live list exists (after TfrmMain::CompleteStartup); called earlier,
-// the toolbar works and the live list's double click stays unwired.
-void InstallCardHolderViews(TfrmMain& main);
+// holders. Call it once the live list is open; called earlier, the toolbar works and the live
+// list's double click stays unwired.
+void InstallCardHolderViews(TWorkstation& workstation, TViewHost& host);
 
 // The one way any view opens a card holder: an editor for a card that is in the database, or,
 // after asking, the card added first (a deleted row of that number is replaced).
-void OpenCardHolder(TfrmMain& main, const QString& card);
+void OpenCardHolder(TWorkstation& workstation, TViewHost& host, const QString& card);
 
 // All departments by name; empty when the query fails.
 QVector<TDepartment> LoadDepartments(TMyDBConnector* db);
@@ -31,13 +32,19 @@ QString DepartmentName(const QVector<TDepartment>& departments, int depId);
 QString AccessGroupName(const TZEPServer* server, int agid);
 // Asks the controller whether it knows the card (nothing is sent while it is not connected or
 // when the number is not eight hexadecimal digits); false when nothing was sent.
-bool SendCardStatusRequest(TfrmMain& main, const QString& card);
+bool SendCardStatusRequest(TWorkstation& workstation, const QString& card);
 // True for exactly eight hexadecimal digits.
 bool IsCardNumber(const QString& text);
 // "DELETE * FROM" for the embedded engine, "DELETE FROM" for MySQL.
 QString DeleteFrom(TMyDBConnector* db, const QString& table);
-// The card holder's photograph: data/<profile key>/userimages/<card>.jpg in the program folder.
-QString CardHolderImageFile(TfrmMain& main, const QString& card);
+// The card holder's photograph: data/<profile key>/userimages/<card>.jpg in the program folder,
+// the number in capitals. Card numbers are the same whatever their letter case, so a photograph
+// is found, replaced and removed under any letter case of its file name.
+QString CardHolderImageFile(TWorkstation& workstation, const QString& card);
+// The stored photograph of the card, or empty when there is none.
+QString FindCardHolderImage(TWorkstation& workstation, const QString& card);
+// Removes the card's photograph (every letter case of its name).
+void RemoveCardHolderImage(TWorkstation& workstation, const QString& card);
 
 class QLabel;
 // The header line of a view: bold and a little larger.

@@ -3,7 +3,8 @@
 
 #include "frmcardholders.h"
 
-#include "app/frmmain.h"
+#include "app/workstation.h"
+#include "ui/viewhost.h"
 #include "common/functionlib.h"
 #include "common/inifile.h"
 #include "common/programfolder.h"
@@ -36,10 +37,11 @@ const QString FormName = QStringLiteral("frmCardHolder");
 constexpr int TimerInterval = 50;
 } // namespace
 
-TfrmCardHolder::TfrmCardHolder(TfrmMain& main, TfrmCardHolders* owner, QWidget* parent)
+TfrmCardHolder::TfrmCardHolder(TWorkstation& workstation, TViewHost& host, TfrmCardHolders* owner, QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TfrmCardHolder>())
-    , FMain(main)
+    , FWorkstation(workstation)
+    , FHost(host)
     , FOwner(owner)
     , FTimer(new QTimer(this))
 {
@@ -58,24 +60,24 @@ TfrmCardHolder::TfrmCardHolder(TfrmMain& main, TfrmCardHolders* owner, QWidget* 
         customs[n - 1]->setMaxLength(50);
     }
     ui->lblCardNumberVal->setText(Tr("Waiting for card"));
-    if (TPacketDispatcher* dispatcher = FMain.Dispatcher())
+    if (TPacketDispatcher* dispatcher = FWorkstation.Dispatcher())
         dispatcher->LastPresentedCard.clear();
     ui->dtpValidTill->setDate(QDate::currentDate().addDays(1));
     ui->dtpValidTill->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
 
     // Saving needs a department: without any, the card holder belongs to none (DepID 0).
-    FDepartments = LoadDepartments(FMain.DBConnector());
+    FDepartments = LoadDepartments(FWorkstation.DBConnector());
     if (FDepartments.isEmpty())
         ui->cboDepartment->addItem(Tr("(none)"), 0);
     for (const TDepartment& department : FDepartments)
         ui->cboDepartment->addItem(department.DepName, department.DepID);
     ui->cboDepartment->setCurrentIndex(0);
-    if (const TZEPServer* server = FMain.ZEPServer())
+    if (const TZEPServer* server = FWorkstation.ZEPServer())
         for (const TAccessGroup& group : server->AccessGroups)
             ui->cboAG->addItem(group.AGName);
     ui->cboAG->setCurrentIndex(ui->cboAG->count() > 0 ? 0 : -1);
 
-    for (TZEPNode& node : FMain.NodeList()) {
+    for (TZEPNode& node : FWorkstation.NodeList()) {
         if (!(node.Option(3) & 0x08))
             continue;
         FLocalNodes.push_back({&node, false});
@@ -112,7 +114,7 @@ bool TfrmCardHolder::LoadCardHolder(const QString& card)
     ui->lblCustomCardNumber->hide();
     ui->txtCustomCardNumber->hide();
     ui->cmdCustomNumberCheck->hide();
-    TMyDBConnector* db = FMain.DBConnector();
+    TMyDBConnector* db = FWorkstation.DBConnector();
     if (!db)
         return false;
     std::unique_ptr<TMyQuery> query;
@@ -149,7 +151,7 @@ bool TfrmCardHolder::LoadCardHolder(const QString& card)
     db->FreeQuery(query);
 
     // The timer asks the controller about this card.
-    if (TPacketDispatcher* dispatcher = FMain.Dispatcher())
+    if (TPacketDispatcher* dispatcher = FWorkstation.Dispatcher())
         dispatcher->LastPresentedCard = FOriginalNumber;
 
     if (db->Query(QStringLiteral("SELECT NodeNumber FROM LocalCardHolders WHERE CardNumber = %1").arg(db->Quote(card)), query)) {
@@ -165,9 +167,9 @@ bool TfrmCardHolder::LoadCardHolder(const QString& card)
     }
     db->FreeQuery(query);
 
-    const QString imageFile = CardHolderImageFile(FMain, FOriginalNumber);
+    const QString imageFile = IsCardNumber(FOriginalNumber) ? FindCardHolderImage(FWorkstation, FOriginalNumber) : QString();
     QImage picture;
-    if (IsCardNumber(FOriginalNumber) && QFile::exists(imageFile) && picture.load(imageFile))
+    if (!imageFile.isEmpty() && picture.load(imageFile))
         ui->imgUser->setPixmap(QPixmap::fromImage(picture.scaled(ui->imgUser->minimumSize(), Qt::KeepAspectRatio,
                                                                  Qt::SmoothTransformation)));
     return true;
@@ -176,7 +178,7 @@ bool TfrmCardHolder::LoadCardHolder(const QString& card)
 void TfrmCardHolder::TimerTimer()
 {
     FTimer->stop();
-    if (TPacketDispatcher* dispatcher = FMain.Dispatcher()) {
+    if (TPacketDispatcher* dispatcher = FWorkstation.Dispatcher()) {
         if (!dispatcher->LastPresentedCard.isEmpty()) {
             const QString card = dispatcher->LastPresentedCard;
             ui->lblCardNumberVal->setText(card);
@@ -185,7 +187,7 @@ void TfrmCardHolder::TimerTimer()
             ui->lblCardStatusVal->setText(Tr("Checking status..."));
             dispatcher->LastPresentedCard.clear();
             dispatcher->CardStatusReply = 0;
-            SendCardStatusRequest(FMain, card);
+            SendCardStatusRequest(FWorkstation, card);
         }
         if (dispatcher->CardStatusReply != 0) {
             const int reply = dispatcher->CardStatusReply;
@@ -206,7 +208,7 @@ void TfrmCardHolder::cmdCustomNumberCheckClick()
         ShowWarning(this, Tr("A card number consists of 8 hexadecimal digits (0-9, A-F)"));
         return;
     }
-    if (TPacketDispatcher* dispatcher = FMain.Dispatcher())
+    if (TPacketDispatcher* dispatcher = FWorkstation.Dispatcher())
         dispatcher->LastPresentedCard = number;
 }
 
@@ -238,7 +240,7 @@ void TfrmCardHolder::cmdLoadImageClick()
 
 void TfrmCardHolder::SendCreditRequest()
 {
-    if (TZEPConnector* link = FMain.Link())
+    if (TZEPConnector* link = FWorkstation.Link())
         link->SendPacket({0x5B});
 }
 
@@ -253,7 +255,7 @@ void TfrmCardHolder::cmdCreditsSetClick()
         ShowWarning(this, Tr("Credits must be an amount from 0,00 to 655,35"));
         return;
     }
-    if (TZEPConnector* link = FMain.Link())
+    if (TZEPConnector* link = FWorkstation.Link())
         link->SendPacket({0x52, uint8_t(amount >> 8), uint8_t(amount & 0xFF), 0});
     SendCreditRequest();
 }
@@ -308,7 +310,7 @@ QString TfrmCardHolder::DateLiteral(const QDateTime& date) const
     if (!date.isValid())
         return QStringLiteral("NULL");
     const QString text = date.date().toString(QStringLiteral("yyyy-MM-dd"));
-    TMyDBConnector* db = FMain.DBConnector();
+    TMyDBConnector* db = FWorkstation.DBConnector();
     return db && db->GetDBType() == QLatin1String("mysql") ? QLatin1Char('"') + text + QLatin1Char('"')
                                                            : QLatin1Char('#') + text + QLatin1Char('#');
 }
@@ -336,8 +338,8 @@ void TfrmCardHolder::cmdOKClick()
 
 bool TfrmCardHolder::SaveExisting(const TCardHolder& holder, bool& replaced, bool& saved)
 {
-    TMyDBConnector* db = FMain.DBConnector();
-    TCardHolderSync* sync = FMain.CardHolderSync();
+    TMyDBConnector* db = FWorkstation.DBConnector();
+    TCardHolderSync* sync = FWorkstation.CardHolderSync();
     const bool statusOk = FCardStatus == 2;
     if (holder.CardNumber.compare(FOriginalNumber, Qt::CaseInsensitive) != 0) {
         if (!statusOk) {
@@ -349,7 +351,7 @@ bool TfrmCardHolder::SaveExisting(const TCardHolder& holder, bool& replaced, boo
         if (!AskYesNo(this, Tr("Are you sure you want to replace the card? Old card will be deleted and replaced with the current one!")))
             return false;
         replaced = true;
-        FMain.ActionLog().Log(QStringLiteral("Replacing card %1 -> %2").arg(FOriginalNumber, holder.CardNumber));
+        FWorkstation.ActionLog().Log(QStringLiteral("Replacing card %1 -> %2").arg(FOriginalNumber, holder.CardNumber));
     }
     if (!db)
         return false;
@@ -381,7 +383,7 @@ bool TfrmCardHolder::SaveExisting(const TCardHolder& holder, bool& replaced, boo
     sql += QStringLiteral("CardInactive = %1, CardLastEdit = NOW() WHERE CardNumber = %2")
                .arg(DateLiteral(holder.CardInactive), db->Quote(FOriginalNumber));
     if (db->Execute(sql)) {
-        FMain.ActionLog().Log(QStringLiteral("Updated cardholder ") + FOriginalNumber);
+        FWorkstation.ActionLog().Log(QStringLiteral("Updated cardholder ") + FOriginalNumber);
         if (sync)
             sync->SendCardHolder(holder, !(statusOk || replaced));
         saved = true;
@@ -391,7 +393,7 @@ bool TfrmCardHolder::SaveExisting(const TCardHolder& holder, bool& replaced, boo
 
 bool TfrmCardHolder::SaveNew(const TCardHolder& holder)
 {
-    TMyDBConnector* db = FMain.DBConnector();
+    TMyDBConnector* db = FWorkstation.DBConnector();
     if (FCardStatus != 2) {
         ShowWarning(this, Tr("Supply a valid card first"));
         return false;
@@ -415,16 +417,16 @@ bool TfrmCardHolder::SaveNew(const TCardHolder& holder)
         return false;
     }
     UpdateLocalNodes(holder.CardNumber, true);
-    FMain.ActionLog().Log(QStringLiteral("Added %1 to DB").arg(holder.CardNumber));
-    if (TCardHolderSync* sync = FMain.CardHolderSync())
+    FWorkstation.ActionLog().Log(QStringLiteral("Added %1 to DB").arg(holder.CardNumber));
+    if (TCardHolderSync* sync = FWorkstation.CardHolderSync())
         sync->SendCardHolder(holder, false);
     return true;
 }
 
 void TfrmCardHolder::UpdateLocalNodes(const QString& card, bool onlyAdd)
 {
-    TMyDBConnector* db = FMain.DBConnector();
-    TCardHolderSync* sync = FMain.CardHolderSync();
+    TMyDBConnector* db = FWorkstation.DBConnector();
+    TCardHolderSync* sync = FWorkstation.CardHolderSync();
     for (int i = 0; i < FLocalNodes.size(); ++i) {
         TLocalNode& local = FLocalNodes[i];
         const bool checked = ui->lstLocalNodes->item(i)->checkState() == Qt::Checked;
@@ -450,22 +452,21 @@ void TfrmCardHolder::ImageStep(const QString& card, bool replaced)
     const QString number = replaced || !FEditing ? card : FOriginalNumber;
     if (!IsCardNumber(number))
         return; // never a path from anything but a card number
-    if (replaced && IsCardNumber(FOriginalNumber))
-        QFile::remove(CardHolderImageFile(FMain, FOriginalNumber));
-    const QString target = CardHolderImageFile(FMain, number);
+    if ((replaced || FImageAction == 2) && FEditing && IsCardNumber(FOriginalNumber))
+        RemoveCardHolderImage(FWorkstation, FOriginalNumber);
+    if (FImageAction != 1)
+        return;
+    RemoveCardHolderImage(FWorkstation, number); // the new picture under the number's one name
+    const QString target = CardHolderImageFile(FWorkstation, number);
     QDir().mkpath(QFileInfo(target).absolutePath());
-    if (FImageAction == 1) {
-        // A JPEG is kept as it was loaded; any other picture is stored as a JPEG, the format the
-        // photograph file has.
-        if (!FPictureFile.isEmpty()) {
-            QFile out(target);
-            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                out.write(FPictureFile);
-        } else if (!FPicture.isNull()) {
-            FPicture.save(target, "JPG", 90);
-        }
-    } else if (FImageAction == 2 && FEditing && IsCardNumber(FOriginalNumber)) {
-        QFile::remove(CardHolderImageFile(FMain, FOriginalNumber));
+    // A JPEG is kept as it was loaded; any other picture is stored as a JPEG, the format the
+    // photograph file has.
+    if (!FPictureFile.isEmpty()) {
+        QFile out(target);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(FPictureFile);
+    } else if (!FPicture.isNull()) {
+        FPicture.save(target, "JPG", 90);
     }
 }
 

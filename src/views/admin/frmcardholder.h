@@ -15,7 +15,8 @@ class TfrmCardHolder;
 class QPrinter;
 class QTimer;
 class TfrmCardHolders;
-class TfrmMain;
+class TViewHost;
+class TWorkstation;
 struct TZEPNode;
 
 // The card holder editor: a new card holder from a card presented at the enrolment reader (or a
@@ -25,7 +26,7 @@ class TfrmCardHolder : public QWidget {
     Q_OBJECT
 public:
     // owner: the card holders list that opened an empty editor (it reloads after a save), or null.
-    explicit TfrmCardHolder(TfrmMain& main, TfrmCardHolders* owner = nullptr, QWidget* parent = nullptr);
+    TfrmCardHolder(TWorkstation& workstation, TViewHost& host, TfrmCardHolders* owner = nullptr, QWidget* parent = nullptr);
     ~TfrmCardHolder() override;
 
     // Loads an existing card holder; false (the editor stays a new-card editor) unless exactly
@@ -71,7 +72,8 @@ private:
     void ReloadOwnerAndClose();
 
     std::unique_ptr<Ui::TfrmCardHolder> ui;
-    TfrmMain& FMain;
+    TWorkstation& FWorkstation;
+    TViewHost& FHost;
     QPointer<TfrmCardHolders> FOwner;
     QTimer* FTimer;
     bool FEditing = false;

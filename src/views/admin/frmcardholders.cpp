@@ -4,7 +4,8 @@
 #include "frmcardholder.h"
 #include "frmcardident.h"
 
-#include "app/frmmain.h"
+#include "app/workstation.h"
+#include "ui/viewhost.h"
 #include "common/functionlib.h"
 #include "common/inifile.h"
 #include "common/programfolder.h"
@@ -127,14 +128,15 @@ void TCardHolderListModel::RemoveRow(int row)
     endRemoveRows();
 }
 
-TfrmCardHolders::TfrmCardHolders(TfrmMain* main, QWidget* parent)
+TfrmCardHolders::TfrmCardHolders(TWorkstation& workstation, TViewHost& host, QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TfrmCardHolders>())
-    , FMain(*main)
-    , FModel(new TCardHolderListModel(&FDepartments, main->ZEPServer(), this))
+    , FWorkstation(workstation)
+    , FHost(host)
+    , FModel(new TCardHolderListModel(&FDepartments, workstation.ZEPServer(), this))
     , FPopup(new QMenu(this))
 {
-    FMain.ActionLog().Log(QStringLiteral("Cardholders form loaded"));
+    FWorkstation.ActionLog().Log(QStringLiteral("Cardholders form loaded"));
     ui->setupUi(this);
     SetHeaderFont(ui->lblHeader);
 
@@ -153,7 +155,7 @@ TfrmCardHolders::TfrmCardHolders(TfrmMain* main, QWidget* parent)
 
     ui->cboFilterDepartment->addItem(QString());
     ui->cboFilterAG->addItem(QString());
-    if (const TZEPServer* server = FMain.ZEPServer())
+    if (const TZEPServer* server = FWorkstation.ZEPServer())
         for (const TAccessGroup& group : server->AccessGroups)
             ui->cboFilterAG->addItem(group.AGName);
     const TIniFile settings(ProgramSettingsFile());
@@ -162,7 +164,7 @@ TfrmCardHolders::TfrmCardHolders(TfrmMain* main, QWidget* parent)
     FModel->SetCustomCaptions(custom1, custom2);
     ui->lblFilterCustom1->setText(custom1 + QLatin1Char(':'));
     ui->lblFilterCustom2->setText(custom2 + QLatin1Char(':'));
-    FDepartments = LoadDepartments(FMain.DBConnector());
+    FDepartments = LoadDepartments(FWorkstation.DBConnector());
     for (const TDepartment& department : FDepartments)
         ui->cboFilterDepartment->addItem(department.DepName, department.DepID);
 
@@ -200,7 +202,7 @@ void TfrmCardHolders::showEvent(QShowEvent* event)
 
 void TfrmCardHolders::closeEvent(QCloseEvent* event)
 {
-    FMain.ActionLog().Log(QStringLiteral("Cardholders form closing..."));
+    FWorkstation.ActionLog().Log(QStringLiteral("Cardholders form closing..."));
     SaveViewPlacement(this, FormName);
     for (int c = 0; c < TCardHolderListModel::ColumnCount; ++c)
         SaveColumnWidth(FormName, ListName, ui->VSTCardHolders->header(), c);
@@ -227,7 +229,7 @@ void TfrmCardHolders::cmdFilterResetClick()
 void TfrmCardHolders::LoadCardHolders()
 {
     FModel->SetRows({});
-    TMyDBConnector* db = FMain.DBConnector();
+    TMyDBConnector* db = FWorkstation.DBConnector();
     if (!db || !db->IsConnected())
         return;
     // Typed texts match literally: quotes are escaped, % and _ are no wildcards.
@@ -267,7 +269,7 @@ void TfrmCardHolders::LoadCardHolders()
     db->FreeQuery(query);
     const int count = int(rows.size());
     FModel->SetRows(std::move(rows));
-    const int capacity = FMain.ZEPServer() ? FMain.ZEPServer()->Limits().CardHolders : 2048;
+    const int capacity = FWorkstation.ZEPServer() ? FWorkstation.ZEPServer()->Limits().CardHolders : 2048;
     ui->StatusBar->showMessage(TrFormat("Loaded %d cardholders (Max: %d)", {QString::number(count), QString::number(capacity)}));
     if (count < capacity)
         ui->cmdCardHoldersNew->setEnabled(true);
@@ -296,7 +298,7 @@ void TfrmCardHolders::mnuPropertiesClick()
 {
     const int row = SelectedRow();
     if (row >= 0)
-        OpenCardHolder(FMain, FModel->Row(row).CardNumber);
+        OpenCardHolder(FWorkstation, FHost, FModel->Row(row).CardNumber);
 }
 
 void TfrmCardHolders::mnuDeleteClick()
@@ -309,23 +311,23 @@ void TfrmCardHolders::mnuDeleteClick()
         return;
     // Without the controller nothing is deleted anywhere: the row stays and the operator is told,
     // instead of a row that vanishes now and comes back with the next load.
-    if (!FMain.Link() || !FMain.Link()->IsConnected()) {
+    if (!FWorkstation.Link() || !FWorkstation.Link()->IsConnected()) {
         ShowWarning(this, Tr("The card holder was not deleted: the controller is not connected."));
         return;
     }
-    if (TCardHolderSync* sync = FMain.CardHolderSync())
+    if (TCardHolderSync* sync = FWorkstation.CardHolderSync())
         sync->DeleteCardHolder(holder.CardNumber, true);
     FModel->RemoveRow(row);
 }
 
 void TfrmCardHolders::cmdCardHoldersNewClick()
 {
-    FMain.AddChildView(new TfrmCardHolder(FMain, this));
+    FHost.AddChildView(new TfrmCardHolder(FWorkstation, FHost, this));
 }
 
 void TfrmCardHolders::cmdIdentifyClick()
 {
-    FMain.OpenView<TfrmCardIdent>();
+    OpenView<TfrmCardIdent>(FWorkstation, FHost);
 }
 
 void TfrmCardHolders::cmdExportClick()
@@ -353,7 +355,7 @@ bool TfrmCardHolders::ExportCardHolders(const QString& fileName, QString& error)
     for (int r = 0; r < FModel->rowCount(); ++r) {
         const TCardHolder& row = FModel->Row(r);
         const QString cells[10] = {row.CardNumber, row.CardHolder, QString::number(row.DepID), DepartmentName(FDepartments, row.DepID),
-                                   QString::number(row.AGID), AccessGroupName(FMain.ZEPServer(), row.AGID),
+                                   QString::number(row.AGID), AccessGroupName(FWorkstation.ZEPServer(), row.AGID),
                                    row.CardCustom[0], row.CardCustom[1], row.CardCustom[2], row.CardCustom[3]};
         for (int c = 0; c < 10; ++c)
             XlsWriteLabel(file, c, r, cells[c]);

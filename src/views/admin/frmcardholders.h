@@ -13,7 +13,8 @@ namespace Ui {
 class TfrmCardHolders;
 }
 class QMenu;
-class TfrmMain;
+class TViewHost;
+class TWorkstation;
 class TZEPServer;
 
 // The rows of the card holders list: one record per card holder, in display order.
@@ -48,7 +49,7 @@ private:
 class TfrmCardHolders : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmCardHolders(TfrmMain* main, QWidget* parent = nullptr);
+    TfrmCardHolders(TWorkstation& workstation, TViewHost& host, QWidget* parent = nullptr);
     ~TfrmCardHolders() override;
 
     // Reloads the rows with the current filter.
@@ -78,7 +79,8 @@ private:
     int SelectedRow() const;
 
     std::unique_ptr<Ui::TfrmCardHolders> ui;
-    TfrmMain& FMain;
+    TWorkstation& FWorkstation;
+    TViewHost& FHost;
     QVector<TDepartment> FDepartments;
     TCardHolderListModel* FModel;
     QMenu* FPopup;

@@ -1,7 +1,8 @@
 #include "frmcardident.h"
 #include "ui_frmcardident.h"
 
-#include "app/frmmain.h"
+#include "app/workstation.h"
+#include "ui/viewhost.h"
 #include "common/functionlib.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
@@ -30,10 +31,10 @@ bool IsHexCharacter(QChar c)
 }
 } // namespace
 
-TfrmCardIdent::TfrmCardIdent(TfrmMain* main, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TfrmCardIdent>()), FMain(*main), FTimer(new QTimer(this))
+TfrmCardIdent::TfrmCardIdent(TWorkstation& workstation, TViewHost& host, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TfrmCardIdent>()), FWorkstation(workstation), FHost(host), FTimer(new QTimer(this))
 {
-    FMain.ActionLog().Log(QStringLiteral("CardIdent form loaded"));
+    FWorkstation.ActionLog().Log(QStringLiteral("CardIdent form loaded"));
     ui->setupUi(this);
     SetHeaderFont(ui->lblHeader);
     ui->grpCardInfo->hide();
@@ -42,7 +43,7 @@ TfrmCardIdent::TfrmCardIdent(TfrmMain* main, QWidget* parent)
     // Pasted text obeys the same rule as typed characters.
     ui->txtCardnum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,8}")), this));
     ui->txtCardnum->installEventFilter(this);
-    FDepartments = LoadDepartments(FMain.DBConnector());
+    FDepartments = LoadDepartments(FWorkstation.DBConnector());
 
     connect(ui->cmdIdent, &QPushButton::clicked, this, &TfrmCardIdent::cmdIdentClick);
     connect(ui->txtCardnum, &QLineEdit::returnPressed, this, &TfrmCardIdent::cmdIdentClick);
@@ -52,7 +53,7 @@ TfrmCardIdent::TfrmCardIdent(TfrmMain* main, QWidget* parent)
         else
             close();
     });
-    auto open = [this] { OpenCardHolder(FMain, ui->lblCard->text()); };
+    auto open = [this] { OpenCardHolder(FWorkstation, FHost, ui->lblCard->text()); };
     connect(ui->cmdEdit, &QPushButton::clicked, this, open);
     connect(ui->cmdAdd, &QPushButton::clicked, this, open);
     FTimer->setInterval(TimerInterval);
@@ -82,7 +83,7 @@ bool TfrmCardIdent::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmCardIdent::TimerTimer()
 {
-    TPacketDispatcher* dispatcher = FMain.Dispatcher();
+    TPacketDispatcher* dispatcher = FWorkstation.Dispatcher();
     if (FBusy || !dispatcher || dispatcher->LastPresentedCard.isEmpty())
         return;
     const QString card = dispatcher->LastPresentedCard;
@@ -105,10 +106,10 @@ void TfrmCardIdent::cmdIdentClick()
         ShowInformation(this, Tr("A valid card number consists of 8 characters"));
         return;
     }
-    TPacketDispatcher* dispatcher = FMain.Dispatcher();
+    TPacketDispatcher* dispatcher = FWorkstation.Dispatcher();
     if (dispatcher)
         dispatcher->CardStatusReply = 0;
-    SendCardStatusRequest(FMain, number);
+    SendCardStatusRequest(FWorkstation, number);
     QPointer<TfrmCardIdent> alive(this);
     FBusy = true;
     Delay(ReplyWaitMs);
@@ -117,7 +118,7 @@ void TfrmCardIdent::cmdIdentClick()
     FBusy = false;
     ui->lblServerVal->setText(dispatcher && dispatcher->CardStatusReply == 1 ? Tr("Found!") : Tr("Not found!"));
 
-    TMyDBConnector* db = FMain.DBConnector();
+    TMyDBConnector* db = FWorkstation.DBConnector();
     std::unique_ptr<TMyQuery> query;
     if (!db || !db->Query(QStringLiteral("SELECT CardHolder, AGID, DepID FROM CardHolders WHERE (CardNumber = %1) AND (NOT Deleted)")
                               .arg(db->Quote(number)),
@@ -131,7 +132,7 @@ void TfrmCardIdent::cmdIdentClick()
             ui->lblDepartment->setText(
                 TrFormat("Department: %s", {DepartmentName(FDepartments, query->FieldAsInteger(QStringLiteral("DepID")))}));
             ui->lblAccessGroup->setText(
-                TrFormat("Accessgroup: %s", {AccessGroupName(FMain.ZEPServer(), query->FieldAsInteger(QStringLiteral("AGID")))}));
+                TrFormat("Accessgroup: %s", {AccessGroupName(FWorkstation.ZEPServer(), query->FieldAsInteger(QStringLiteral("AGID")))}));
             ui->grpCardInfo->show();
             ui->cmdEdit->show();
         } else {
@@ -152,7 +153,7 @@ void TfrmCardIdent::showEvent(QShowEvent* event)
 void TfrmCardIdent::closeEvent(QCloseEvent* event)
 {
     FTimer->stop();
-    FMain.ActionLog().Log(QStringLiteral("CardIdent form closing..."));
+    FWorkstation.ActionLog().Log(QStringLiteral("CardIdent form closing..."));
     SaveViewPlacement(this, FormName);
     event->accept();
 }

@@ -9,14 +9,15 @@ namespace Ui {
 class TfrmCardIdent;
 }
 class QTimer;
-class TfrmMain;
+class TViewHost;
+class TWorkstation;
 
 // Tells whether the controller knows a presented or typed card and who holds it according to
 // the database; opens the card holder from there.
 class TfrmCardIdent : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmCardIdent(TfrmMain* main, QWidget* parent = nullptr);
+    TfrmCardIdent(TWorkstation& workstation, TViewHost& host, QWidget* parent = nullptr);
     ~TfrmCardIdent() override;
 
     // "Go": asks the controller (waiting 500 ms while packets keep coming in) and the database.
@@ -31,7 +32,8 @@ protected:
 
 private:
     std::unique_ptr<Ui::TfrmCardIdent> ui;
-    TfrmMain& FMain;
+    TWorkstation& FWorkstation;
+    TViewHost& FHost;
     QTimer* FTimer;
     QVector<TDepartment> FDepartments;
     bool FBusy = false;

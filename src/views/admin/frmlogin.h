@@ -1,7 +1,4 @@
 #pragma once
-#include "common/publictypes.h"
-#include "common/zepprofile.h"
-
 #include <QDialog>
 
 #include <functional>
@@ -10,19 +7,12 @@
 namespace Ui {
 class TfrmLogin;
 }
-class TMyDBConnector;
-class TZEPActionLog;
-class TZEPDataLog;
+class TWorkstation;
 
-// What the login dialog works on: the main window's program-wide objects and displays.
+// What the login dialog works on.
 struct TLoginContext {
-    TProfileList* Profiles = nullptr;
-    std::unique_ptr<TMyDBConnector>* DBConnector = nullptr;
-    TZEPActionLog* ActionLog = nullptr;
-    TZEPDataLog* DataLog = nullptr;
-    std::function<void(const QString&)> SetDBStatus;    // status panel 1 ("DB: %s")
-    std::function<void(const QString&)> SetSplashText;  // progress text of the splash
-    std::function<void()> ManageProfiles;               // runs the profile dialog and reloads the list
+    TWorkstation* Workstation = nullptr;
+    std::function<void()> ManageProfiles; // runs the profile dialog and reloads the list
 };
 
 // Picks the connection profile (which opens its database) and checks the operator.
@@ -31,16 +21,6 @@ class TfrmLogin : public QDialog {
 public:
     TfrmLogin(const TLoginContext& context, QWidget* parent = nullptr);
     ~TfrmLogin() override;
-
-    // Set when the dialog closes with OK.
-    TSecurityUser CurrentUser;
-    int ActiveProfileIndex = -1;
-
-    // Creates and connects the connector of a profile (with the schema check as its connect
-    // callback); the status texts go to setStatus.
-    static std::unique_ptr<TMyDBConnector> ConnectProfile(const TZEPProfile& profile, TZEPActionLog* actionLog,
-                                                          TZEPDataLog* dataLog,
-                                                          const std::function<void(const QString&)>& setStatus);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,7 +1,8 @@
 #include "frmuploadcardholders.h"
 #include "ui_frmuploadcardholders.h"
 
-#include "app/frmmain.h"
+#include "app/workstation.h"
+#include "ui/viewhost.h"
 #include "common/functionlib.h"
 #include "common/publictypes.h"
 #include "common/translation.h"
@@ -19,8 +20,9 @@ namespace {
 constexpr int PauseBetweenCardHoldersMs = 100;
 }
 
-TfrmUploadCardHolders::TfrmUploadCardHolders(TfrmMain& main)
-    : QDialog(&main, Qt::Dialog | Qt::FramelessWindowHint), ui(std::make_unique<Ui::TfrmUploadCardHolders>()), FMain(main),
+TfrmUploadCardHolders::TfrmUploadCardHolders(TWorkstation& workstation, TViewHost& host)
+    : QDialog(host.DialogParent(), Qt::Dialog | Qt::FramelessWindowHint), ui(std::make_unique<Ui::TfrmUploadCardHolders>()),
+      FWorkstation(workstation),
       FCloseTimer(new QTimer(this))
 {
     ui->setupUi(this);
@@ -33,14 +35,15 @@ TfrmUploadCardHolders::TfrmUploadCardHolders(TfrmMain& main)
     connect(FCloseTimer, &QTimer::timeout, this, &QDialog::accept);
     // Centred on the main window.
     adjustSize();
-    move(main.geometry().center() - rect().center());
+    if (QWidget* owner = host.DialogParent())
+        move(owner->geometry().center() - rect().center());
 }
 
 TfrmUploadCardHolders::~TfrmUploadCardHolders() = default;
 
-void TfrmUploadCardHolders::Execute(TfrmMain& main)
+void TfrmUploadCardHolders::Execute(TWorkstation& workstation, TViewHost& host)
 {
-    TfrmUploadCardHolders dialog(main);
+    TfrmUploadCardHolders dialog(workstation, host);
     Dialogs().Exec(dialog);
 }
 
@@ -56,12 +59,12 @@ void TfrmUploadCardHolders::showEvent(QShowEvent* event)
 void TfrmUploadCardHolders::Upload()
 {
     FStarted = true;
-    TMyDBConnector* db = FMain.DBConnector();
+    TMyDBConnector* db = FWorkstation.DBConnector();
     std::unique_ptr<TMyQuery> query;
     QPointer<TfrmUploadCardHolders> alive(this);
     if (db && db->Query(QStringLiteral("SELECT CardNumber, CardHolder, AGID, CardInactive FROM CardHolders WHERE (NOT Deleted)"), query)) {
         const int total = query->RecordCount();
-        FMain.ActionLog().Log(QStringLiteral("Uploading all cardholders (%1...").arg(total));
+        FWorkstation.ActionLog().Log(QStringLiteral("Uploading all cardholders (%1...").arg(total));
         ui->lblTotal->setText(TrFormat("Total: %d", {QString::number(total)}));
         QCoreApplication::processEvents();
         TCardHolder holder;
@@ -73,7 +76,7 @@ void TfrmUploadCardHolders::Upload()
             holder.CardInactive = query->FieldAsDateTime(QStringLiteral("CardInactive"));
             ui->lblCurrentlyUploading->setText(TrFormat("Currently uploading %s (%s)", {holder.CardHolder, holder.CardNumber}));
             QCoreApplication::processEvents();
-            if (TCardHolderSync* sync = FMain.CardHolderSync())
+            if (TCardHolderSync* sync = FWorkstation.CardHolderSync())
                 sync->SendCardHolder(holder, false);
             if (!alive)
                 break;
@@ -81,7 +84,7 @@ void TfrmUploadCardHolders::Upload()
             QCoreApplication::processEvents();
             Delay(PauseBetweenCardHoldersMs);
         }
-        FMain.ActionLog().Log(QStringLiteral("Finished uploading"));
+        FWorkstation.ActionLog().Log(QStringLiteral("Finished uploading"));
         ShowInformation(alive ? this : nullptr, Tr("Finished uploading!"));
     }
     if (db)

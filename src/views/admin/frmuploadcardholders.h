@@ -7,7 +7,8 @@ namespace Ui {
 class TfrmUploadCardHolders;
 }
 class QTimer;
-class TfrmMain;
+class TViewHost;
+class TWorkstation;
 
 // A borderless modal progress dialog that sends every card holder that is not deleted to the
 // controller, one after the other, and closes itself when done. Incoming packets keep being
@@ -15,11 +16,11 @@ class TfrmMain;
 class TfrmUploadCardHolders : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmUploadCardHolders(TfrmMain& main);
+    TfrmUploadCardHolders(TWorkstation& workstation, TViewHost& host);
     ~TfrmUploadCardHolders() override;
 
     // Shows the dialog modally through the dialog service and runs the upload.
-    static void Execute(TfrmMain& main);
+    static void Execute(TWorkstation& workstation, TViewHost& host);
 
     // The upload itself (run once, when the dialog is first shown).
     void Upload();
@@ -29,7 +30,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TfrmUploadCardHolders> ui;
-    TfrmMain& FMain;
+    TWorkstation& FWorkstation;
     QTimer* FCloseTimer;
     bool FStarted = false;
 };

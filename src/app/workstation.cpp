@@ -1,0 +1,369 @@
+#include "workstation.h"
+
+#include "common/functionlib.h"
+#include "common/inifile.h"
+#include "common/programfolder.h"
+#include "common/translation.h"
+#include "db/dbschema.h"
+#include "db/mydbconnector.h"
+#include "db/mymsaccess.h"
+#include "db/mymysql.h"
+#include "db/operatorlogin.h"
+#include "events/cardholdersync.h"
+#include "events/packetdispatcher.h"
+#include "link/controllerlink.h"
+#include "link/zepconnector.h"
+#include "link/zepserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString Separator = QStringLiteral("-----------------------------------------------");
+
+// The connector of a profile, not yet connected.
+std::unique_ptr<TMyDBConnector> NewConnector(const TZEPProfile& profile)
+{
+    if (profile.DBType == QLatin1String("access"))
+        return std::make_unique<TMyMSAccess>(profile.DBFilename);
+    TMySQLSettings settings;
+    if (!profile.DBHost.isEmpty())
+        settings.Host = profile.DBHost;
+    settings.Port = profile.DBPort;
+    settings.User = profile.DBUsername;
+    settings.Password = profile.DBPassword;
+    settings.Database = profile.DBFilename;
+    return std::make_unique<TMyMySQL>(settings);
+}
+
+// "connected (Access)", "connected (MySQL)" in the language of the moment.
+TLiveText ConnectedText(const QString& dbType)
+{
+    return [dbType] {
+        if (dbType == QLatin1String("access"))
+            return Tr("connected") + QStringLiteral(" (Access)");
+        if (dbType == QLatin1String("mysql"))
+            return Tr("connected") + QStringLiteral(" (MySQL)");
+        return Tr("connected");
+    };
+}
+
+TLiveText NotConnectedText()
+{
+    return [] { return Tr("not connected"); };
+}
+
+} // namespace
+
+TWorkstation::TWorkstation(QObject* parent)
+    : QObject(parent)
+{
+}
+
+TWorkstation::~TWorkstation()
+{
+    Shutdown();
+}
+
+void TWorkstation::StartUp()
+{
+    OpenLogs();
+    ApplyLanguage();
+    FTextTables.Fill();
+}
+
+void TWorkstation::OpenLogs()
+{
+    FLoginSucceeded = false;
+    FStartupComplete = false;
+
+    FActionLog = std::make_unique<TZEPActionLog>(ProgramFile(QStringLiteral("actionlog.log")));
+    FDataLog = std::make_unique<TZEPDataLog>(ProgramFile(QStringLiteral("datalog.log")));
+    FActionLog->Log(Separator);
+    FActionLog->Log(QStringLiteral("Application start"));
+    FDataLog->Log(Separator);
+    FDataLog->Log(QStringLiteral("Application start"));
+
+    // Both trims are reported in the action log.
+    emit StartupProgress(Tr("Checking action log..."));
+    if (const int removed = TrimLog(FActionLog->GetFileName(), TZEPActionLog::MaxLines); removed > 0)
+        FActionLog->Log(QStringLiteral("Action log truncated with %1 lines").arg(removed));
+    emit StartupProgress(Tr("Checking data log..."));
+    if (const int removed = TrimLog(FDataLog->GetFileName(), TZEPDataLog::MaxLines); removed > 0)
+        FActionLog->Log(QStringLiteral("Data log truncated with %1 lines").arg(removed));
+}
+
+QString TWorkstation::ApplyLanguage()
+{
+    const TIniFile settings(ProgramSettingsFile());
+    QString code = settings.ReadString(QStringLiteral("settings"), QStringLiteral("language"));
+    if (code.isEmpty())
+        code = QStringLiteral("en");
+    SetLanguage(code);
+    return code;
+}
+
+void TWorkstation::SwitchLanguage(const QString& code)
+{
+    TIniFile settings(ProgramSettingsFile());
+    settings.WriteString(QStringLiteral("settings"), QStringLiteral("language"), code);
+    ApplyLanguage();
+}
+
+bool TWorkstation::LoadProfiles()
+{
+    FProfiles = LoadProfileList();
+    if (FSelectedProfile >= int(FProfiles.size()))
+        FSelectedProfile = -1;
+    return !FProfiles.empty();
+}
+
+void TWorkstation::SelectProfile(int index, QString* problem)
+{
+    if (FDBConnector) {
+        FDBConnector->Disconnect();
+        FDBConnector.reset();
+    }
+    FSelectedProfile = -1;
+    if (index < 0 || size_t(index) >= FProfiles.size())
+        return;
+    FSelectedProfile = index;
+    const TZEPProfile& profile = *FProfiles[size_t(index)];
+    emit StartupProgress(Tr("Connecting to database..."));
+    FActionLog->Log(QStringLiteral("Using profile %1 (%2)").arg(profile.Name, profile.FileName()));
+    FActionLog->Log(QStringLiteral("Connecting to database..."));
+    QDir::setCurrent(ProgramFolder());
+
+    if (profile.DBType == QLatin1String("access") && !profile.DBFilename.isEmpty()) {
+        const QString path = QDir(ProgramFolder()).absoluteFilePath(profile.DBFilename);
+        QFileInfo file(path);
+        if (file.exists() && !file.isWritable()) {
+            QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+            file.refresh();
+            if (!file.isWritable() && problem)
+                *problem = Tr(
+                    "The database file is read-only and changing the attributes failed!\r\n\r\nMake sure the database is writeable!");
+        }
+    }
+
+    FDBConnector = NewConnector(profile);
+    TMyDBConnector* db = FDBConnector.get();
+    TZEPActionLog* actionLog = FActionLog.get();
+    TZEPDataLog* dataLog = FDataLog.get();
+    db->OnConnect = [this, db, actionLog, dataLog] {
+        SetStatus(TStatusPanel::Database, ConnectedText(db->GetDBType()));
+        CheckDatabaseSchema(*db, actionLog, dataLog, nullptr);
+    };
+    db->OnDisconnect = [this] { SetStatus(TStatusPanel::Database, NotConnectedText()); };
+    if (db->Connect()) {
+        FActionLog->Log(QStringLiteral("Connect success!"));
+        SetStatus(TStatusPanel::Database, ConnectedText(db->GetDBType()));
+    } else {
+        FActionLog->Log(QStringLiteral("Could not connect: ") + db->GetLastError());
+        SetStatus(TStatusPanel::Database, NotConnectedText());
+    }
+    emit StartupProgress(Tr("User logon..."));
+}
+
+bool TWorkstation::Login(const QString& userName, const QString& password)
+{
+    if (FSelectedProfile < 0 || !FDBConnector)
+        return false;
+    TSecurityUser user;
+    if (!TOperatorLogin(*FDBConnector).Check(userName, password, user))
+        return false;
+    FCurrentUser = user;
+    FActiveProfileIndex = FSelectedProfile;
+    TIniFile settings(ProgramSettingsFile());
+    settings.BeginUpdate();
+    settings.WriteString(QStringLiteral("settings"), QStringLiteral("lastuser"), userName);
+    settings.WriteString(QStringLiteral("profiles"), QStringLiteral("lastprofile"), ActiveProfile()->FileName());
+    settings.UpdateFile();
+    return true;
+}
+
+void TWorkstation::BeginSession()
+{
+    TZEPProfile* profile = ActiveProfile();
+    if (!profile)
+        return;
+    FActionLog->Log(QStringLiteral("SESSION START - %1(%2)").arg(FCurrentUser.SecurityTitle, FCurrentUser.SecUsername));
+    const QString name = profile->Name;
+    SetStatus(TStatusPanel::Profile, [name] { return name; });
+    FMaxMutations = profile->MaxMutations;
+    LoadNodeList();
+    emit StartupProgress(TrFormat("Welcome %s", {FCurrentUser.SecurityTitle}));
+    FLoginSucceeded = true;
+    StartControllerLink();
+}
+
+bool TWorkstation::StartSession(int profileIndex, const QString& userName, const QString& password)
+{
+    if (!LoadProfiles())
+        return false;
+    SelectProfile(profileIndex);
+    if (!Login(userName, password))
+        return false;
+    BeginSession();
+    return true;
+}
+
+unsigned TWorkstation::Rights() const
+{
+    return FLoginSucceeded ? RightsValue(FCurrentUser.SecurityRights) : 0;
+}
+
+void TWorkstation::LoadNodeList()
+{
+    std::unique_ptr<TMyQuery> query;
+    if (FDBConnector && FDBConnector->Query(NodeListQuery(), query)) {
+        for (query->First(); !query->Eof(); query->Next())
+            FNodes.Add(LoadNodeFromRow(*query));
+    } else if (FDataLog) {
+        FDataLog->Log(QStringLiteral("Error: ") + (FDBConnector ? FDBConnector->GetLastError() : QString()));
+    }
+    if (FDBConnector)
+        FDBConnector->FreeQuery(query);
+}
+
+void TWorkstation::StartControllerLink()
+{
+    TZEPProfile& profile = *ActiveProfile();
+    FLink = CreateControllerLink(profile, FDataLog.get());
+    TOperatorMessages* messages = this;
+    FServer = std::make_unique<TZEPServer>(FLink.get(), FDBConnector.get(), FActionLog.get(), messages);
+    FContext.Link = FLink.get();
+    FContext.Server = FServer.get();
+    FContext.DB = FDBConnector.get();
+    FContext.ActionLog = FActionLog.get();
+    FContext.DataLog = FDataLog.get();
+    FContext.Nodes = &FNodes;
+    FContext.Profile = &profile;
+    FContext.Texts = &FTextTables;
+    FContext.Broadcaster = this;
+    FContext.Status = this;
+    FDispatcher = std::make_unique<TPacketDispatcher>(FContext);
+    FDispatcher->StartupComplete = [this] { return FStartupComplete; };
+    FCardHolderSync = std::make_unique<TCardHolderSync>(FContext, messages);
+    FLink->OnConnect = [this] {
+        FDispatcher->ControllerConnected();
+        emit ControllerConnected();
+    };
+    FLink->OnDisconnect = [this] {
+        FDispatcher->ControllerDisconnected();
+        emit ControllerDisconnected();
+    };
+    FLink->OnPacket = [this](const TZEPPacket& packet) { FDispatcher->DispatchPacket(packet); };
+    FLink->OnError = [this](const QString& text) { emit OperatorWarning(text); };
+    SetStatus(TStatusPanel::Device, NotConnectedText());
+    ::StartControllerLink(*FLink);
+
+    FServer->ModelIndex = profile.ZEPConfig;
+    FServer->LoadSettings();
+    FServer->OnStatus = [this] { TakeOverServerStatus(); };
+}
+
+void TWorkstation::TakeOverServerStatus()
+{
+    // A controller of another model than the profile says: its settings and the profile follow it.
+    TZEPProfile* profile = ActiveProfile();
+    if (profile && FServer->ModelIndex != profile->ZEPConfig) {
+        FServer->LoadSettings();
+        profile->ZEPConfig = FServer->ModelIndex;
+        profile->SaveProfile(profile->FilePath, FActionLog.get());
+    }
+    emit ServerStatusChanged();
+}
+
+void TWorkstation::CompleteStartup(TMutationSink* liveList)
+{
+    SetLiveList(liveList);
+    FStartupComplete = true;
+    if (FServer)
+        FServer->PingNodes();
+}
+
+void TWorkstation::Shutdown()
+{
+    if (FShutDown)
+        return;
+    FShutDown = true;
+    // The controller link goes first: nothing may arrive for views or a database that are gone.
+    FContext.Mutations = nullptr;
+    FCardHolderSync.reset();
+    FDispatcher.reset();
+    FLink.reset();
+    FServer.reset();
+    if (FDBConnector) {
+        FDBConnector->OnConnect = nullptr;
+        FDBConnector->OnDisconnect = nullptr;
+        FDBConnector->Disconnect();
+        FDBConnector.reset();
+    }
+    FProfiles.clear();
+    // The end lines, then the logs go.
+    for (TMyLogger* log : {static_cast<TMyLogger*>(FActionLog.get()), static_cast<TMyLogger*>(FDataLog.get())}) {
+        if (!log)
+            continue;
+        try {
+            log->Log(QStringLiteral("Application end"));
+        } catch (const TLogError&) {
+        }
+    }
+    FActionLog.reset();
+    FDataLog.reset();
+}
+
+TZEPProfile* TWorkstation::ActiveProfile()
+{
+    if (FActiveProfileIndex < 0 || size_t(FActiveProfileIndex) >= FProfiles.size())
+        return nullptr;
+    return FProfiles[size_t(FActiveProfileIndex)].get();
+}
+
+bool TWorkstation::FireMode() const
+{
+    return FServer && FServer->FireMode();
+}
+
+QString TWorkstation::ProfileDataFolder() const
+{
+    const TZEPProfile* profile = FActiveProfileIndex >= 0 && size_t(FActiveProfileIndex) < FProfiles.size()
+        ? FProfiles[size_t(FActiveProfileIndex)].get()
+        : nullptr;
+    return ProgramFile(QStringLiteral("data/") + (profile ? profile->ProfileKey : QString()));
+}
+
+QString TWorkstation::StatusValue(TStatusPanel panel) const
+{
+    const TLiveText& value = FStatus[int(panel)];
+    return value ? value() : QString();
+}
+
+void TWorkstation::SetStatus(TStatusPanel panel, TLiveText value)
+{
+    FStatus[int(panel)] = std::move(value);
+    emit StatusChanged(panel);
+}
+
+void TWorkstation::SetDeviceStatus(const TLiveText& text)
+{
+    SetStatus(TStatusPanel::Device, text);
+}
+
+void TWorkstation::ShowFireMode()
+{
+    emit FireMessage();
+}
+
+void TWorkstation::Post(const TViewMessageData& message)
+{
+    emit ViewMessage(message);
+}
+
+void TWorkstation::ShowError(const QString& text)
+{
+    emit OperatorError(text);
+}

@@ -1,0 +1,150 @@
+#pragma once
+#include "common/publictypes.h"
+#include "common/texttables.h"
+#include "common/zepactionlog.h"
+#include "common/zepdatalog.h"
+#include "common/zepprofile.h"
+#include "events/eventcontext.h"
+#include "events/eventinterfaces.h"
+#include "link/linkinput.h"
+#include "link/zepnode.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class TCardHolderSync;
+class TMyDBConnector;
+class TPacketDispatcher;
+class TZEPConnector;
+class TZEPServer;
+
+// The three panels of the status bar: "Profile: %s", "DB: %s", "Device: %s".
+enum class TStatusPanel { Profile = 0, Database = 1, Device = 2 };
+
+// The workstation without its windows: it owns the program-wide objects (logs, text tables,
+// profiles, database connector, operator, node list, controller link and model, packet
+// dispatcher, card-holder sync), runs the non-visual steps of the start-up and the shutdown in
+// their order, and holds the state the views read. It tells the frame and the views what
+// changed through signals; it never reaches a widget, so it runs under QCoreApplication too.
+//
+// Start-up, in order: OpenLogs, ApplyLanguage, FillTextTables, LoadProfiles, SelectProfile and
+// Login (the login dialog calls them), BeginSession, then CompleteStartup once the live list
+// exists. Shutdown runs at destruction unless called before.
+class TWorkstation : public QObject, private TStatusDisplay, private TBroadcaster, private TOperatorMessages {
+    Q_OBJECT
+public:
+    explicit TWorkstation(QObject* parent = nullptr);
+    ~TWorkstation() override;
+
+    // --- start-up steps ---
+    // The start-up up to the profiles: both logs with their start lines, trimmed (progress texts
+    // as StartupProgress), the language of the program settings file, the text tables.
+    void StartUp();
+    // The language of the program settings file ("en" when unset); the catalogue follows it.
+    QString ApplyLanguage();
+    // Stores the language choice in the program settings file and applies it.
+    void SwitchLanguage(const QString& code);
+    // Loads every valid profile; false when there is none.
+    bool LoadProfiles();
+    // Disconnects the database of the previous selection and connects the profile's; an
+    // index outside the list only disconnects. problem receives what the operator must be told
+    // (a read-only database file that could not be made writable).
+    void SelectProfile(int index, QString* problem = nullptr);
+    int SelectedProfileIndex() const { return FSelectedProfile; }
+    // Checks the operator against the selected profile's database; on success the profile
+    // becomes the active one and the user and profile are remembered for the next login.
+    bool Login(const QString& userName, const QString& password);
+    // After a successful login: session line, node list, controller link and controller model.
+    void BeginSession();
+    // Profiles, profile, login and session without a window (a service, the tests); false when
+    // the login fails.
+    bool StartSession(int profileIndex, const QString& userName, const QString& password);
+    // The live list (may be null) receives the events from now on; events are processed and
+    // the nodes pinged.
+    void CompleteStartup(TMutationSink* liveList);
+    // Where the events' rows go; null while no live list exists.
+    void SetLiveList(TMutationSink* liveList) { FContext.Mutations = liveList; }
+    // Link first (nothing may arrive for a database that is gone), then database, profiles,
+    // and the end lines in both logs. Runs once.
+    void Shutdown();
+
+    // --- program-wide objects ---
+    TZEPActionLog& ActionLog() { return *FActionLog; }
+    TZEPDataLog* DataLog() { return FDataLog.get(); }
+    const TTextTables& TextTables() const { return FTextTables; }
+    TProfileList& ProfileList() { return FProfiles; }
+    TZEPProfile* ActiveProfile();
+    int ActiveProfileIndex() const { return FActiveProfileIndex; }
+    TMyDBConnector* DBConnector() { return FDBConnector.get(); }
+    const TSecurityUser& CurrentUser() const { return FCurrentUser; }
+    unsigned Rights() const;
+    int MaxMutations() const { return FMaxMutations; }
+    TNodeList& NodeList() { return FNodes; }
+    TZEPConnector* Link() { return FLink.get(); }
+    TZEPServer* ZEPServer() { return FServer.get(); }
+    TPacketDispatcher* Dispatcher() { return FDispatcher.get(); }
+    TCardHolderSync* CardHolderSync() { return FCardHolderSync.get(); }
+    bool LoginSucceeded() const { return FLoginSucceeded; }
+    bool StartupComplete() const { return FStartupComplete; }
+    // True while either fire-mode bit of the controller's last status report is set.
+    bool FireMode() const;
+    // The folder of the profile's own files: data/<profile key>/ in the program folder.
+    QString ProfileDataFolder() const;
+
+    // The value of a status panel in the current language (empty before it was first set).
+    QString StatusValue(TStatusPanel panel) const;
+    bool StatusIsSet(TStatusPanel panel) const { return bool(FStatus[int(panel)]); }
+    void SetStatus(TStatusPanel panel, TLiveText value);
+
+signals:
+    // A start-up step's progress text (translated).
+    void StartupProgress(const QString& text);
+    // A status panel's value changed; read it with StatusValue.
+    void StatusChanged(TStatusPanel panel);
+    // The controller's status report was taken over (fire mode, versions, model).
+    void ServerStatusChanged();
+    // A fire message arrived: the fire-mode banner comes up at once.
+    void FireMessage();
+    // 0x401-0x406 for every open view, after the handler that raised it has finished.
+    void ViewMessage(const TViewMessageData& message);
+    void ControllerConnected();
+    void ControllerDisconnected();
+    // Something the operator must read: input the controller link cannot send (an error) and
+    // the transport's reports (a warning).
+    void OperatorError(const QString& text);
+    void OperatorWarning(const QString& text);
+
+private:
+    void OpenLogs();
+    // TStatusDisplay, TBroadcaster, TOperatorMessages: the event path's outlets.
+    void SetDeviceStatus(const TLiveText& text) override;
+    void ShowFireMode() override;
+    void Post(const TViewMessageData& message) override;
+    void ShowError(const QString& text) override;
+
+    void LoadNodeList();
+    void StartControllerLink();
+    void TakeOverServerStatus();
+
+    std::unique_ptr<TZEPActionLog> FActionLog;
+    std::unique_ptr<TZEPDataLog> FDataLog;
+    TTextTables FTextTables;
+    bool FLoginSucceeded = false;
+    bool FStartupComplete = false;
+    bool FShutDown = false;
+    TProfileList FProfiles;
+    int FSelectedProfile = -1;
+    int FActiveProfileIndex = -1;
+    std::unique_ptr<TMyDBConnector> FDBConnector;
+    TSecurityUser FCurrentUser;
+    int FMaxMutations = 300;
+    TNodeList FNodes;
+    TEventContext FContext;
+    std::unique_ptr<TZEPConnector> FLink;
+    std::unique_ptr<TZEPServer> FServer;
+    std::unique_ptr<TPacketDispatcher> FDispatcher;
+    std::unique_ptr<TCardHolderSync> FCardHolderSync;
+    TLiveText FStatus[3];
+};

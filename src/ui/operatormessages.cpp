@@ -1,8 +1,0 @@
-#include "operatormessages.h"
-
-#include "dialogservice.h"
-
-void TDialogOperatorMessages::ShowError(const QString& text)
-{
-    ::ShowError(FParent, text);
-}

@@ -1,0 +1,21 @@
+#include "startviews.h"
+
+#include "app/workstation.h"
+#include "ui/viewhost.h"
+#include "views/admin/cardholderviews.h"
+#include "views/monitor/frmmutations.h"
+
+#include <QMdiSubWindow>
+
+TfrmMutations* StartViews(TWorkstation& workstation, TViewHost& host, QProgressBar* progress)
+{
+    auto* live = new TfrmMutations(&workstation.NodeList(), &workstation.TextTables(), workstation.MaxMutations());
+    live->AttachTo(host.AddChildView(live));
+
+    // One line per group of views.
+    InstallCardHolderViews(workstation, host);
+
+    live->LoadInitial(workstation.DBConnector(), progress);
+    workstation.CompleteStartup(live);
+    return live;
+}
