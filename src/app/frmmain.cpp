@@ -55,6 +55,7 @@ void TfrmMain::ConnectWorkstation()
     connect(ws, &TWorkstation::StatusChanged, this, &TfrmMain::ShowStatus);
     connect(ws, &TWorkstation::ServerStatusChanged, this, &TfrmMain::ShowServerStatus);
     connect(ws, &TWorkstation::FireMessage, this, &TfrmMain::ShowFireMode);
+    connect(ws, &TWorkstation::EventStoreChanged, this, &TfrmMain::ShowEventStoreWarning);
     connect(ws, &TWorkstation::ViewMessage, this, [this](const TViewMessageData& message) { PostToViews(message); });
     connect(ws, &TWorkstation::OperatorError, this, [this](const QString& text) { ShowError(this, text); });
     connect(ws, &TWorkstation::OperatorWarning, this, [this](const QString& text) { ShowWarning(this, text); });
@@ -213,6 +214,20 @@ void TfrmMain::SetUpStatusBar()
         FPanels[i]->setFrameShape(QFrame::StyledPanel);
         ui->StatusBar->addWidget(FPanels[i], i == 2 ? 1 : 0);
     }
+    // Events that wait for the database or cannot be stored at all: in sight until it passes.
+    FEventStoreWarning = new QLabel(this);
+    FEventStoreWarning->setObjectName(QStringLiteral("lblEventStore"));
+    FEventStoreWarning->setStyleSheet(QStringLiteral("QLabel { background: #c00000; color: white; padding: 1px 6px; }"));
+    FEventStoreWarning->hide();
+    ui->StatusBar->addPermanentWidget(FEventStoreWarning);
+}
+
+void TfrmMain::ShowEventStoreWarning()
+{
+    const QString text = FWorkstation->EventStoreWarning();
+    FEventStoreWarning->setText(text);
+    FEventStoreWarning->setAccessibleName(text);
+    FEventStoreWarning->setVisible(!text.isEmpty());
 }
 
 void TfrmMain::ShowStatus(TStatusPanel panel)
@@ -306,6 +321,7 @@ void TfrmMain::Retranslate()
         a->setIconText(QString(a->text()).replace(QLatin1Char('&'), QLatin1String("&&")));
     for (const TStatusPanel panel : {TStatusPanel::Profile, TStatusPanel::Database, TStatusPanel::Device})
         ShowStatus(panel);
+    ShowEventStoreWarning();
     setWindowTitle(Tr("Zepcentral"));
 }
 

@@ -56,6 +56,7 @@ private:
     void ApplyRights(unsigned rights);
     void FillMapsMenu();
     void ShowStatus(TStatusPanel panel);
+    void ShowEventStoreWarning();
     void ShowServerStatus();
     void ShowFireMode();
     void cmdResetFireClick();
@@ -74,6 +75,7 @@ private:
     TWorkstation* FWorkstation;
     TfrmMutations* FMutations = nullptr;
     QLabel* FPanels[3] = {};
+    QLabel* FEventStoreWarning = nullptr;
     QActionGroup* FLanguageGroup = nullptr;
     QList<QAction*> FWindowListActions;
 };

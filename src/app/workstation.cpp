@@ -257,6 +257,13 @@ void TWorkstation::StartControllerLink()
     };
     FLink->OnPacket = [this](const TZEPPacket& packet) { FDispatcher->DispatchPacket(packet); };
     FLink->OnError = [this](const QString& text) { emit OperatorWarning(text); };
+    TEventStore& store = FDispatcher->EventStore();
+    connect(&store, &TEventStore::StateChanged, this, &TWorkstation::EventStoreChanged);
+    connect(&store, &TEventStore::EventSetAside, this, [this] {
+        ++FSetAside;
+        emit EventStoreChanged();
+    });
+    store.SetJournalFile(ProfileDataFolder() + QStringLiteral(".journal"));
     SetStatus(TStatusPanel::Device, NotConnectedText());
     ::StartControllerLink(*FLink);
 
@@ -334,6 +341,24 @@ QString TWorkstation::ProfileDataFolder() const
         ? FProfiles[size_t(FActiveProfileIndex)].get()
         : nullptr;
     return ProgramFile(QStringLiteral("data/") + (profile ? profile->ProfileKey : QString()));
+}
+
+QString TWorkstation::EventStoreWarning() const
+{
+    QStringList lines;
+    if (FDispatcher) {
+        const TEventStore& store = FDispatcher->EventStore();
+        if (store.Failing())
+            lines << TrFormat("Events cannot be stored: %s. The controller keeps them and sends them again.",
+                              {store.Problem()});
+        else if (store.Waiting() > 0)
+            lines << TrFormat("%d events wait to be stored: the database does not take them now (%s).",
+                              {QString::number(store.Waiting()), store.Problem()});
+        if (FSetAside > 0)
+            lines << TrFormat("%d events were refused by the database and set aside in %s.",
+                              {QString::number(FSetAside), QDir::toNativeSeparators(store.RefusedFile())});
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString TWorkstation::StatusValue(TStatusPanel panel) const

@@ -93,6 +93,11 @@ public:
     // The folder of the profile's own files: data/<profile key>/ in the program folder.
     QString ProfileDataFolder() const;
 
+    // What the operator must know about the events' way into the database, in the current
+    // language: events waiting in the journal, events held nowhere, events set aside; empty
+    // while all is well.
+    QString EventStoreWarning() const;
+
     // The value of a status panel in the current language (empty before it was first set).
     QString StatusValue(TStatusPanel panel) const;
     bool StatusIsSet(TStatusPanel panel) const { return bool(FStatus[int(panel)]); }
@@ -115,6 +120,8 @@ signals:
     // the transport's reports (a warning).
     void OperatorError(const QString& text);
     void OperatorWarning(const QString& text);
+    // EventStoreWarning changed.
+    void EventStoreChanged();
 
 private:
     void OpenLogs();
@@ -147,4 +154,5 @@ private:
     std::unique_ptr<TPacketDispatcher> FDispatcher;
     std::unique_ptr<TCardHolderSync> FCardHolderSync;
     TLiveText FStatus[3];
+    int FSetAside = 0;
 };

@@ -20,6 +20,12 @@ const char* const CreateAttendance =
     "CREATE TABLE Attendance(CardNumber TEXT(8) CONSTRAINT CardNumber PRIMARY KEY, CardHolder TEXT(50), DepID integer, "
     "LastSeen DATETIME, LastNodeNumber TEXT(4), LastLocation TEXT(20))";
 const char* const CreateDBVersion = "CREATE TABLE DBVersion(VersionNumber integer)";
+// The keys of the stored events: an event offered again (from the journal after a crash, or
+// after a commit whose answer was lost) is found stored already.
+const char* const CreateEventKeys =
+    "CREATE TABLE EventKeys(EventKey TEXT(40) CONSTRAINT EventKey PRIMARY KEY, StoredDate DATETIME)";
+// A card's events after a moment: found without reading the card's whole history.
+const char* const CreateMutationsCardDate = "CREATE INDEX MutationsCardDate ON Mutations (CardNumber, MutDate)";
 
 QString Numbered(const QString& prefix, int from, int to, const QString& type)
 {
@@ -176,6 +182,7 @@ QStringList SchemaTableStatements()
         QString::fromLatin1(CreateDBVersion),
         QString::fromLatin1(CreateMaps),
         QString::fromLatin1(CreateMapNodes),
+        QString::fromLatin1(CreateEventKeys),
     };
 }
 
@@ -184,6 +191,7 @@ QStringList SchemaIndexStatements()
     return {
         QStringLiteral("CREATE INDEX MutationsMutDate ON Mutations (MutDate)"),
         QStringLiteral("CREATE INDEX MutationsCardNumber ON Mutations (CardNumber)"),
+        QString::fromLatin1(CreateMutationsCardDate),
         QStringLiteral("CREATE INDEX TimeAttendanceCardIn ON TimeAttendance (CardNumber, InDate)"),
         QStringLiteral("CREATE INDEX CardHoldersCardNumber ON CardHolders (CardNumber)"),
         QStringLiteral("CREATE INDEX NodeNodeNumber ON Node (NodeNumber)"),
@@ -310,6 +318,14 @@ bool CreateDemoData(TMyDBConnector& db, QString& error)
     return RunInTransaction(db, list, error);
 }
 
+void AddEventTables(TMyDBConnector& db)
+{
+    if (db.TableNames().contains(QStringLiteral("EventKeys"), Qt::CaseInsensitive))
+        return;
+    db.ExecuteAny(QString::fromLatin1(CreateEventKeys));
+    db.ExecuteAny(QString::fromLatin1(CreateMutationsCardDate));
+}
+
 QStringList UpgradeStatements(int version)
 {
     int from;
@@ -372,4 +388,5 @@ void CheckDatabaseSchema(TMyDBConnector& db, TZEPActionLog* actionLog, TZEPDataL
         RunFullConversion(db);
     }
     db.FreeQuery(query);
+    AddEventTables(db);
 }

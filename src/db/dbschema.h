@@ -29,6 +29,11 @@ bool CreateSchema(TMyDBConnector& db, QString& error);
 // 8 nodes in 3 node groups, and a week of mutations with attendance and time attendance.
 bool CreateDemoData(TMyDBConnector& db, QString& error);
 
+// What the event path needs beside the version's tables, added to a database that lacks it
+// (whatever its version): the table of stored event keys and the index of a card's mutations
+// by date.
+void AddEventTables(TMyDBConnector& db);
+
 // The upgrade statements for a database at the given version (empty list when current).
 QStringList UpgradeStatements(int version);
 

@@ -107,6 +107,19 @@ public:
     // Names of the tables in the database (empty when not connected).
     virtual QStringList TableNames() = 0;
 
+    // One unit of work that no other workstation can interleave with: the embedded engine takes
+    // the database's write lock at once (BEGIN IMMEDIATE), the server engine the named lock
+    // lockName for the transaction's lifetime and starts an InnoDB transaction. Either waits at
+    // most waitMs for another holder. False, with the reason, when the work cannot start.
+    virtual bool BeginTransaction(const QString& lockName, int waitMs) = 0;
+    // Makes the work durable; false when it is not (the work is then undone).
+    virtual bool CommitTransaction() = 0;
+    // Undoes the work after a failure and gives the lock back; never fails.
+    virtual void RollbackTransaction() = 0;
+    // Whether the last failure may pass by itself (busy or locked, disk full, I/O, read-only,
+    // the connection lost) rather than refuse the statement on every try (syntax, constraint).
+    bool LastErrorTransient() const { return FLastErrorTransient; }
+
 protected:
     // Runs one statement; rowsChanged receives the number of rows it changed.
     virtual bool DoExecute(const QString& sql, qint64& rowsChanged) = 0;
@@ -114,9 +127,14 @@ protected:
 
     void FireConnect();
     void FireDisconnect();
-    void SetLastError(const QString& message) { FLastError = message; }
+    void SetLastError(const QString& message, bool transient = true)
+    {
+        FLastError = message;
+        FLastErrorTransient = transient;
+    }
 
 private:
     QString FLastError;
+    bool FLastErrorTransient = true;
     quint64 FStatements = 0;
 };

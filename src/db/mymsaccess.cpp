@@ -200,15 +200,63 @@ QString TMyMSAccess::DatabasePath() const
     return QDir::isAbsolutePath(file) ? QDir::cleanPath(file) : QDir::cleanPath(ProgramFile(file));
 }
 
-bool TMyMSAccess::Fail(const QString& message)
+bool TMyMSAccess::Fail(const QString& message, bool transient)
 {
-    SetLastError(message);
+    SetLastError(message, transient);
     return false;
 }
 
 bool TMyMSAccess::FailEngine()
 {
-    return Fail(QString::fromUtf8(sqlite3_errmsg(FDb)));
+    // Statements that are wrong in themselves fail on every try; the rest may pass by itself.
+    const int code = FDb ? sqlite3_errcode(FDb) & 0xFF : SQLITE_CANTOPEN;
+    const bool permanent = code == SQLITE_ERROR || code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH
+        || code == SQLITE_TOOBIG || code == SQLITE_RANGE;
+    SetLastError(QString::fromUtf8(FDb ? sqlite3_errmsg(FDb) : "Not connected to the database"), !permanent);
+    return false;
+}
+
+bool TMyMSAccess::BeginTransaction(const QString& lockName, int waitMs)
+{
+    Q_UNUSED(lockName); // the whole file has one write lock
+    if (!FDb)
+        return Fail(QStringLiteral("Not connected to the database"));
+    if (FSimulateFull)
+        return Fail(QStringLiteral("database or disk is full"));
+    // A short wait only: the caller has somewhere else to put its work when the lock is taken.
+    sqlite3_busy_timeout(FDb, waitMs);
+    qint64 rows = 0;
+    const bool ok = RunSql(QStringLiteral("BEGIN IMMEDIATE"), rows);
+    sqlite3_busy_timeout(FDb, BusyTimeoutMs);
+    FInTransaction = ok;
+    return ok;
+}
+
+bool TMyMSAccess::CommitTransaction()
+{
+    qint64 rows = 0;
+    if (!FInTransaction)
+        return Fail(QStringLiteral("No transaction"));
+    if (FSimulateFull) {
+        RollbackTransaction();
+        return Fail(QStringLiteral("database or disk is full"));
+    }
+    if (RunSql(QStringLiteral("COMMIT"), rows)) {
+        FInTransaction = false;
+        return true;
+    }
+    const QString message = GetLastError();
+    const bool transient = LastErrorTransient();
+    RollbackTransaction();
+    SetLastError(message, transient);
+    return false;
+}
+
+void TMyMSAccess::RollbackTransaction()
+{
+    if (FDb && FInTransaction && !sqlite3_get_autocommit(FDb))
+        sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    FInTransaction = false;
 }
 
 bool TMyMSAccess::CreateDatabaseFile(const QString& path, QString& error, const QString& password)
@@ -269,7 +317,7 @@ bool TMyMSAccess::Connect()
         sqlite3_close(db);
         return false;
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
     RegisterFunctions(db);
     FDb = db;
     try {
@@ -329,9 +377,11 @@ bool TMyMSAccess::DoExecute(const QString& sql, qint64& rowsChanged)
     rowsChanged = 0;
     if (!FDb)
         return Fail(QStringLiteral("Not connected to the database"));
+    if (FSimulateFull)
+        return Fail(QStringLiteral("database or disk is full"));
     const TSqlTranslation translation = TranslateSql(sql, TSqlEngine::SQLite);
     if (!translation.Error.isEmpty())
-        return Fail(translation.Error);
+        return Fail(translation.Error, false);
     if (translation.Steps.size() == 1)
         return RunStep(translation.Steps.first(), rowsChanged);
     // Several steps make one change: all of them or none.
@@ -357,7 +407,7 @@ bool TMyMSAccess::DoQuery(const QString& sql, TMyQuery& query)
         return Fail(QStringLiteral("Not connected to the database"));
     const TSqlTranslation translation = TranslateSql(sql, TSqlEngine::SQLite);
     if (!translation.Error.isEmpty())
-        return Fail(translation.Error);
+        return Fail(translation.Error, false);
     if (translation.Steps.size() != 1 || translation.Steps.first().Kind != TSqlStep::TKind::Sql)
         return Fail(QStringLiteral("Not a query: ") + sql);
     const QByteArray text = translation.Steps.first().Sql.toUtf8();

@@ -9,6 +9,8 @@ struct sqlite3;
 class TMyMSAccess : public TMyDBConnector {
 public:
     static constexpr const char* DatabasePassword = "kqv7302";
+    // How long a statement waits for another writer's lock (a transaction says its own wait).
+    static constexpr int BusyTimeoutMs = 5000;
 
     // The database file; a relative path is taken from the program folder. A ConnectionString
     // in the Access form overrides it.
@@ -30,6 +32,14 @@ public:
     bool IsConnected() override { return FDb != nullptr; }
     QStringList TableNames() override;
     bool IsReadOnly() const { return FReadOnly; }
+
+    bool BeginTransaction(const QString& lockName, int waitMs) override;
+    bool CommitTransaction() override;
+    void RollbackTransaction() override;
+
+    // Fault seam for tests on machines where no small file system can be mounted: while set,
+    // every statement that writes fails with the engine's own disk-full error.
+    void SimulateFullDisk(bool full) { FSimulateFull = full; }
     // The file Connect opens (absolute).
     QString DatabasePath() const;
 
@@ -41,10 +51,12 @@ private:
     bool RunSql(const QString& sql, qint64& rowsChanged);
     bool RunStep(const TSqlStep& step, qint64& rowsChanged);
     bool RebuildTable(const TSqlStep& step);
-    bool Fail(const QString& message);
+    bool Fail(const QString& message, bool transient = true);
     bool FailEngine();
     QString Password() const;
 
     sqlite3* FDb = nullptr;
     bool FReadOnly = false;
+    bool FSimulateFull = false;
+    bool FInTransaction = false;
 };

@@ -37,7 +37,16 @@ void TMyMySQL::Close()
 
 bool TMyMySQL::FailEngine()
 {
-    SetLastError(QString::fromUtf8(mysql_error(FMySQL)));
+    // Client errors (no server, connection lost), lock waits, deadlocks, a full disk, a server
+    // going down or read-only may pass by themselves; the rest refuses the statement as it is.
+    const unsigned code = FMySQL ? mysql_errno(FMySQL) : CR_SERVER_LOST;
+    const bool transient = (code >= 2000 && code < 3000) || code == 1205 /* lock wait timeout */
+        || code == 1213 /* deadlock */ || code == 1053 /* server shutdown */ || code == 1040 /* too many connections */
+        || code == 1021 /* disk full */ || code == 1114 /* table full */ || code == 1836 /* read-only mode */
+        || code == 1290 /* --read-only */ || code == 1927 /* connection killed */ || code == 4031 /* idle timeout */
+        || code == 1152 || code == 1158 || code == 1159 || code == 1160 || code == 1161 /* network */
+        || code == 1041 /* out of memory */ || code == 1037 || code == 1038;
+    SetLastError(QString::fromUtf8(FMySQL ? mysql_error(FMySQL) : "Not connected to the database"), transient);
     return false;
 }
 
@@ -51,6 +60,10 @@ bool TMyMySQL::Open()
     }
     const unsigned timeout = unsigned(Settings.ConnectTimeoutSeconds);
     mysql_options(FMySQL, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // A server that stops answering is noticed instead of waited for without end.
+    const unsigned ioTimeout = unsigned(Settings.ReadWriteTimeoutSeconds);
+    mysql_options(FMySQL, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
+    mysql_options(FMySQL, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
     mysql_options(FMySQL, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     // Reconnecting silently would lose session state unnoticed; we reconnect ourselves.
     const my_bool reconnect = 0;
@@ -68,9 +81,11 @@ bool TMyMySQL::Open()
         return false;
     }
     // Text values arrive between double quotes; keep them string literals whatever the server's mode.
+    // A row lock held by another workstation is waited for briefly, not the server's 50 s.
     if (mysql_query(FMySQL, "SET SESSION sql_mode = REPLACE(REPLACE(@@sql_mode, 'ANSI_QUOTES', ''), "
                             "'NO_BACKSLASH_ESCAPES', '')")
-        != 0) {
+            != 0
+        || mysql_query(FMySQL, "SET SESSION innodb_lock_wait_timeout = 5") != 0) {
         FailEngine();
         Close();
         return false;
@@ -136,7 +151,7 @@ bool TMyMySQL::DoExecute(const QString& sql, qint64& rowsChanged)
     rowsChanged = 0;
     const TSqlTranslation translation = TranslateSql(sql, TSqlEngine::MySQL);
     if (!translation.Error.isEmpty()) {
-        SetLastError(translation.Error);
+        SetLastError(translation.Error, false);
         return false;
     }
     if (!EnsureOpen())
@@ -160,7 +175,7 @@ bool TMyMySQL::DoQuery(const QString& sql, TMyQuery& query)
 {
     const TSqlTranslation translation = TranslateSql(sql, TSqlEngine::MySQL);
     if (!translation.Error.isEmpty()) {
-        SetLastError(translation.Error);
+        SetLastError(translation.Error, false);
         return false;
     }
     if (translation.Steps.size() != 1) {
@@ -214,6 +229,68 @@ bool TMyMySQL::DoQuery(const QString& sql, TMyQuery& query)
     mysql_free_result(result);
     query.SetOpen();
     return true;
+}
+
+bool TMyMySQL::BeginTransaction(const QString& lockName, int waitMs)
+{
+    if (!EnsureOpen())
+        return false;
+    // The named lock keeps another workstation's work on the same thing (a card) out until this
+    // transaction is committed or undone; the transaction itself holds the rows it writes.
+    if (!lockName.isEmpty()) {
+        TMyQuery lock;
+        const QString sql = QStringLiteral("SELECT GET_LOCK(%1, %2)").arg(Quote(QStringLiteral("zep.") + lockName)).arg(
+            qMax(0, (waitMs + 999) / 1000));
+        if (!DoQuery(sql, lock))
+            return false;
+        lock.First();
+        if (TMyQuery::ToInteger(lock.Field(0)) != 1) {
+            SetLastError(QStringLiteral("Lock wait timeout for ") + lockName, true);
+            return false;
+        }
+        FLockName = lockName;
+    }
+    if (!Run(QStringLiteral("START TRANSACTION"))) {
+        ReleaseLock();
+        return false;
+    }
+    return true;
+}
+
+bool TMyMySQL::CommitTransaction()
+{
+    if (!FMySQL || FLost) {
+        SetLastError(QStringLiteral("Connection lost before the commit"), true);
+        FLockName.clear();
+        return false;
+    }
+    const bool ok = Run(QStringLiteral("COMMIT"));
+    if (!ok) {
+        const QString message = GetLastError();
+        const bool transient = LastErrorTransient();
+        RollbackTransaction();
+        SetLastError(message, transient);
+        return false;
+    }
+    ReleaseLock();
+    return true;
+}
+
+void TMyMySQL::RollbackTransaction()
+{
+    if (FMySQL && !FLost)
+        mysql_query(FMySQL, "ROLLBACK");
+    ReleaseLock();
+}
+
+void TMyMySQL::ReleaseLock()
+{
+    // A lost connection has given the lock back with the session.
+    if (!FLockName.isEmpty() && FMySQL && !FLost) {
+        const QByteArray sql = QStringLiteral("DO RELEASE_LOCK(%1)").arg(Quote(QStringLiteral("zep.") + FLockName)).toUtf8();
+        mysql_real_query(FMySQL, sql.constData(), static_cast<unsigned long>(sql.size()));
+    }
+    FLockName.clear();
 }
 
 QStringList TMyMySQL::TableNames()

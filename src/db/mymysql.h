@@ -11,6 +11,7 @@ struct TMySQLSettings {
     QString Password;
     QString Database;
     int ConnectTimeoutSeconds = 5;
+    int ReadWriteTimeoutSeconds = 30;
 };
 
 // A MySQL or MariaDB server (profile type "mysql"), reached through MariaDB Connector/C.
@@ -37,6 +38,10 @@ public:
     // Also escapes the backslash, which MySQL reads as an escape character.
     QString Quote(const QString& value) const override;
 
+    bool BeginTransaction(const QString& lockName, int waitMs) override;
+    bool CommitTransaction() override;
+    void RollbackTransaction() override;
+
 protected:
     bool DoExecute(const QString& sql, qint64& rowsChanged) override;
     bool DoQuery(const QString& sql, TMyQuery& query) override;
@@ -49,6 +54,9 @@ private:
     bool EnsureOpen();
     bool FailEngine();
 
+    void ReleaseLock();
+
     st_mysql* FMySQL = nullptr;
     bool FLost = false;
+    QString FLockName; // the named lock held by the open transaction
 };

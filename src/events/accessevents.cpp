@@ -1,6 +1,7 @@
 #include "accessevents.h"
 
 #include "eventinterfaces.h"
+#include "eventstore.h"
 
 #include "common/functionlib.h"
 #include "common/texttables.h"
@@ -97,67 +98,21 @@ void TAccessEvents::LookupCardHolder(const QString& card, QString& name, int& de
     FContext.DB->FreeQuery(query);
 }
 
-void TAccessEvents::StoreMutation(const TMutationRow& row) const
+TStoredEvent TAccessEvents::StoredEvent(const TMutationRow& row, const TZEPNode* node, int depId)
 {
-    if (!Connected())
-        return;
-    const QString sql = QStringLiteral("INSERT INTO Mutations (CardNumber, MutDate, MutType, MutDirection, MutReason, "
-                                       "NodeNr) VALUES(%1, \"%2\", %3, %4, %5, %6)")
-                            .arg(FContext.DB->Quote(row.CardNumber), DateText(row.MutDate))
-                            .arg(row.MutType)
-                            .arg(row.MutDirection)
-                            .arg(row.MutReason)
-                            .arg(FContext.DB->Quote(row.NodeNr));
-    if (!FContext.DB->Execute(sql) && FContext.DataLog)
-        FContext.DataLog->Log(FContext.DB->GetLastError());
-}
-
-void TAccessEvents::KeepAttendance(const TMutationRow& row, const TZEPNode& node, int depId) const
-{
-    TMyDBConnector& db = *FContext.DB;
-    const QString card = db.Quote(row.CardNumber);
-    db.ExecuteAny(QStringLiteral("DELETE * FROM Attendance WHERE CardNumber = %1").arg(card));
-    if (row.MutDirection == 1)
-        db.Execute(QStringLiteral("INSERT INTO Attendance (CardNumber, CardHolder, DepID, LastSeen, LastNodeNumber, "
-                                  "LastLocation) VALUES(%1, %2, %3, NOW(), %4, %5)")
-                       .arg(card, db.Quote(row.CardHolder))
-                       .arg(depId)
-                       .arg(db.Quote(node.NodeNumber), db.Quote(node.NodeName)));
-}
-
-void TAccessEvents::KeepTimeAttendance(const TMutationRow& row, int depId) const
-{
-    TMyDBConnector& db = *FContext.DB;
-    const QString card = db.Quote(row.CardNumber);
-    if (row.MutDirection == 1) {
-        // A new stay starts unless the card's latest one is still open.
-        std::unique_ptr<TMyQuery> query;
-        const bool ok = db.Query(
-            QStringLiteral("SELECT TOP 1 OutDate FROM TimeAttendance WHERE (CardNumber = %1) ORDER BY InDate DESC").arg(card),
-            query);
-        const bool open = ok && query->RecordCount() > 0 && !query->FieldAsDateTime(QStringLiteral("OutDate")).isValid();
-        db.FreeQuery(query);
-        if (ok && !open)
-            db.Execute(QStringLiteral("INSERT INTO TimeAttendance (CardNumber, DepID, InDate, OutDate, InNodeNr) "
-                                      "VALUES(%1, %2, \"%3\", NULL, %4)")
-                           .arg(card)
-                           .arg(depId)
-                           .arg(DateText(row.MutDate), db.Quote(row.NodeNr)));
-        return;
-    }
-    // Close the latest stay, if it is open. The out moment is stored in the same fixed form as
-    // every other moment, so reports read it back as the same time.
-    const QString latest =
-        db.GetDBType() == QLatin1String("mysql")
-            ? QStringLiteral("SELECT InDate FROM (SELECT InDate FROM TimeAttendance WHERE (CardNumber = %1) "
-                             "ORDER BY InDate DESC LIMIT 1) AS Latest")
-                  .arg(card)
-            : QStringLiteral("SELECT TOP 1 InDate FROM TimeAttendance WHERE (CardNumber = %1) GROUP BY InDate "
-                             "ORDER BY InDATE DESC")
-                  .arg(card);
-    db.ExecuteAny(QStringLiteral("UPDATE TimeAttendance SET OutDate = \"%1\", OutNodeNr = %2 WHERE (CardNumber = %3) "
-                                 "AND (OutDate IS NULL) AND (InDate = (%4))")
-                      .arg(DateText(row.MutDate), db.Quote(row.NodeNr), card, latest));
+    TStoredEvent event;
+    event.CardNumber = row.CardNumber;
+    event.MutDate = row.MutDate;
+    event.MutType = row.MutType;
+    event.MutDirection = row.MutDirection;
+    event.MutReason = row.MutReason;
+    event.NodeNr = row.NodeNr;
+    event.CardHolder = row.CardHolder;
+    event.DepID = depId;
+    event.Attendance = node && (node->Option(3) & 0x10);
+    event.TimeAttendance = node && (node->Option(10) & 0x01);
+    event.NodeName = node ? node->NodeName : QString();
+    return event;
 }
 
 bool TAccessEvents::HandleAccessEvent(const TZEPPacket& first, const TZEPPacket& second)
@@ -174,9 +129,10 @@ bool TAccessEvents::HandleAccessEvent(const TZEPPacket& first, const TZEPPacket&
     row.MutText = TypeText(row.MutType);
     if (row.MutReason > 0)
         row.AlertText = ReasonText(row.MutReason);
-    const bool attendance = node && (node->Option(3) & 0x10);
-    const bool timeAttendance = node && (node->Option(10) & 0x01);
 
+    // Shown and told once it is durable: an event held nowhere comes again.
+    if (!FStore.Store(StoredEvent(row, node, depId)))
+        return false;
     std::shared_ptr<const TMutationRow> shown =
         FContext.Mutations ? FContext.Mutations->AddMutationRow(row) : std::make_shared<TMutationRow>(row);
     if (FContext.Broadcaster && FContext.Profile) {
@@ -185,13 +141,6 @@ bool TAccessEvents::HandleAccessEvent(const TZEPPacket& first, const TZEPPacket&
             FContext.Broadcaster->Post({refused ? TViewMessage::RefusedAccess : TViewMessage::GrantedAccess, node,
                                         shown, 0});
     }
-    if (!Connected())
-        return true;
-    StoreMutation(row);
-    if (attendance && row.MutType == MutGranted)
-        KeepAttendance(row, *node, depId);
-    if (timeAttendance && row.MutReason == 0)
-        KeepTimeAttendance(row, depId);
     return true;
 }
 
@@ -214,9 +163,10 @@ bool TAccessEvents::CompleteMessage(const TZEPPacket& first, const TZEPPacket& s
     row.MutType = type;
     row.MutText = TypeText(type);
     row.MutDirection = direction;
+    if (!FStore.Store(StoredEvent(row, nullptr, 0)))
+        return false;
     if (FContext.Mutations)
         FContext.Mutations->AddMutationRow(row);
-    StoreMutation(row);
     return true;
 }
 

@@ -6,17 +6,22 @@
 
 #include <QDateTime>
 
+class TEventStore;
+struct TStoredEvent;
 struct TZEPNode;
 
 // Completes the two-packet messages of the controller: card access events, fire messages,
-// payments and door contact alerts. Each completed message becomes one row of the live list
-// and one stored mutation; access events also keep attendance and time attendance.
+// payments and door contact alerts. Each completed message becomes one stored mutation (access
+// events also keep attendance and time attendance) and, once that is durable, one row of the
+// live list.
 class TAccessEvents {
 public:
-    explicit TAccessEvents(const TEventContext& context) : FContext(context) {}
+    TAccessEvents(const TEventContext& context, TEventStore& store) : FContext(context), FStore(store) {}
 
-    // Each returns false when the second packet's event time is not a valid moment: the event
-    // is then dropped before anything is shown or stored.
+    // Each returns true when the event is durable (stored, or kept in the journal), and false
+    // when it must not be acknowledged: the second packet's event time is not a valid moment
+    // (dropped before anything is shown or stored), or the event could be held nowhere (the
+    // controller sends it again).
     bool HandleAccessEvent(const TZEPPacket& first, const TZEPPacket& second);
     bool HandleFireMessage(const TZEPPacket& first, const TZEPPacket& second);
     bool HandlePayment(const TZEPPacket& first, const TZEPPacket& second);
@@ -35,13 +40,13 @@ private:
     TMutationRow NewRow(const TZEPPacket& first, const QDateTime& time, TZEPNode*& node) const;
     void LookupCardHolder(const QString& card, QString& name, int& depId) const;
     bool Connected() const;
-    void StoreMutation(const TMutationRow& row) const;
-    void KeepAttendance(const TMutationRow& row, const TZEPNode& node, int depId) const;
-    void KeepTimeAttendance(const TMutationRow& row, int depId) const;
+    // The stored form of a row: the mutation, and what attendance and time attendance need.
+    static TStoredEvent StoredEvent(const TMutationRow& row, const TZEPNode* node, int depId);
     QString TypeText(int type) const;
     QString ReasonText(int reason) const;
 
     const TEventContext& FContext;
+    TEventStore& FStore;
 };
 
 // Card number (bytes 1-4, lowercase) and node number (bytes 5-6, lowercase) of a first packet.

@@ -15,7 +15,8 @@ const TZEPPacket TPacketDispatcher::Ack{0x06};
 
 TPacketDispatcher::TPacketDispatcher(const TEventContext& context)
     : FContext(context)
-    , FAccessEvents(context)
+    , FStore(context)
+    , FAccessEvents(context, FStore)
     , FNodeReports(context)
 {
     FNodeReports.Now = [this] { return Now(); };
@@ -65,20 +66,28 @@ void TPacketDispatcher::HandleTimeRequest(const TZEPPacket& packet)
 bool TPacketDispatcher::Complete(const TZEPPacket& second,
                                  bool (TAccessEvents::*handler)(const TZEPPacket&, const TZEPPacket&))
 {
-    if (second[1] != FFirstPacket[7])
+    if (!FFirstPending || second[1] != FFirstPacket[7])
         return true; // not ours: acknowledged, nothing else
     const std::pair<TZEPPacket, TZEPPacket> message(FFirstPacket, second);
     if (std::find(FCompleted.begin(), FCompleted.end(), message) != FCompleted.end()) {
         FFirstPacket[7] = 0;
+        FFirstPending = false;
         return true; // a resend of a message already stored
     }
     if (!(FAccessEvents.*handler)(FFirstPacket, second))
-        return false; // not a valid moment: dropped, the pairing byte stays
+        return false; // not a valid moment, or held nowhere: the first packet stays pending
     FCompleted.push_back(message);
     if (FCompleted.size() > RememberedMessages)
         FCompleted.pop_front();
     FFirstPacket[7] = 0;
+    FFirstPending = false;
     return true;
+}
+
+void TPacketDispatcher::KeepFirst(const TZEPPacket& packet)
+{
+    FFirstPacket = packet;
+    FFirstPending = true;
 }
 
 void TPacketDispatcher::DispatchPacket(const TZEPPacket& packet)
@@ -92,19 +101,19 @@ void TPacketDispatcher::DispatchPacket(const TZEPPacket& packet)
     bool ack = true;
     if (type == 1 || (type == 63 && FFirstPacket.Type() == 1)) {
         if (type == 1)
-            FFirstPacket = packet;
+            KeepFirst(packet);
         else
             ack = Complete(packet, &TAccessEvents::HandleFireMessage);
     } else if (type == 155 || (type == 63 && FFirstPacket.Type() == 155)) {
         if (type == 155)
-            FFirstPacket = packet;
+            KeepFirst(packet);
         else
             ack = Complete(packet, &TAccessEvents::HandleDoorContactAlert);
     } else if (type < 64) {
         if (type == 63)
             ack = Complete(packet, &TAccessEvents::HandleAccessEvent);
         else
-            FFirstPacket = packet;
+            KeepFirst(packet);
     } else {
         switch (type) {
         case 0x40:
@@ -132,7 +141,7 @@ void TPacketDispatcher::DispatchPacket(const TZEPPacket& packet)
                 FContext.Server->HandleStatus(packet);
             return;
         case 153:
-            FFirstPacket = packet;
+            KeepFirst(packet);
             break;
         case 154: {
             // A payment completes whatever the stored first packet is.

@@ -1,6 +1,7 @@
 #pragma once
 #include "accessevents.h"
 #include "eventcontext.h"
+#include "eventstore.h"
 #include "nodereports.h"
 
 #include "link/zeppacket.h"
@@ -36,6 +37,7 @@ public:
     const TZEPPacket& FirstPacket() const { return FFirstPacket; }
     bool TimeRequestArmed() const { return FTimeRequestArmed; }
     TAccessEvents& AccessEvents() { return FAccessEvents; }
+    TEventStore& EventStore() { return FStore; }
     TNodeReports& NodeReports() { return FNodeReports; }
 
     static const TZEPPacket Ack;
@@ -43,8 +45,10 @@ public:
 private:
     void Send(const TZEPPacket& packet);
     void HandleTimeRequest(const TZEPPacket& packet);
+    void KeepFirst(const TZEPPacket& packet);
     // Completes the stored first packet with a second one when their pairing bytes match;
-    // false when the event was dropped (no ACK then).
+    // false when the event was dropped or held nowhere (no ACK then; the first packet stays
+    // pending for the second packet sent again).
     bool Complete(const TZEPPacket& second, bool (TAccessEvents::*handler)(const TZEPPacket&, const TZEPPacket&));
 
     // The last messages completed: a controller that did not see an acknowledgement (the link
@@ -54,8 +58,11 @@ private:
     std::deque<std::pair<TZEPPacket, TZEPPacket>> FCompleted;
 
     const TEventContext& FContext;
+    TEventStore FStore;
     TAccessEvents FAccessEvents;
     TNodeReports FNodeReports;
     TZEPPacket FFirstPacket;
+    // A first packet waits for its second one; a second packet completes only a pending first.
+    bool FFirstPending = false;
     bool FTimeRequestArmed = false;
 };

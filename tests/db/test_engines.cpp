@@ -105,7 +105,7 @@ TEST_F(TMySQLServer, EmptyDatabaseGetsTheSchemaOnFirstConnect)
     TMyMySQL db(Server.Settings(Database));
     db.OnConnect = [&] { CheckDatabaseSchema(db, &actionLog, &dataLog); };
     ASSERT_TRUE(db.Connect()) << db.GetLastError().toStdString();
-    EXPECT_EQ(db.TableNames().size(), 16);
+    EXPECT_EQ(db.TableNames().size(), SchemaTableStatements().size());
     EXPECT_EQ(DbScalar(db, QStringLiteral("SELECT VersionNumber FROM DBVersion")).toInt(), CurrentDBVersion);
     EXPECT_EQ(DbScalar(db, QStringLiteral("SELECT COUNT(*) FROM AccessGroup")).toInt(), 40);
     EXPECT_EQ(Home.LogMessages(QStringLiteral("actionlog.log")), QStringList{QStringLiteral("Database matches program version")});

@@ -65,6 +65,7 @@ TEST_P(TSchema, NewDatabaseHoldsTheDocumentedTablesAndSeedRows)
         "Attendance: CardNumber, CardHolder, DepID, LastSeen, LastNodeNumber, LastLocation",
         "TimeAttendance: CardNumber, DepID, InDate, InNodeNr, OutDate, OutNodeNr", "DBVersion: VersionNumber",
         "Maps: MapID, MapName, MapImage", "MapNodes: MapID, NodeNumber, XPos, YPos",
+        "EventKeys: EventKey, StoredDate",
     };
     for (const QString& line : columns) {
         SCOPED_TRACE(line.toStdString());

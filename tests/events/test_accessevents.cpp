@@ -134,16 +134,4 @@ TEST_P(TAccessEventStore, TimeAttendanceOpensAndClosesStays)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM TimeAttendance"), 2);
 }
 
-TEST_P(TAccessEventStore, FailedInsertGoesToTheDataLogAndTheRowStays)
-{
-    Run("DROP TABLE Mutations");
-    Feed({"05 12 34 56 78 00 2a 5c", "3f 5c 09 30 03 04 11 00"});
-    EXPECT_EQ(Views.Rows.size(), 1u);
-    EXPECT_FALSE(Home.LogMessages("datalog.log").isEmpty());
-    // Without a database the row is shown all the same.
-    Db->Disconnect();
-    Feed({"05 12 34 56 78 00 2a 5d", "3f 5d 09 31 03 04 11 00"});
-    EXPECT_EQ(Views.Rows.size(), 2u);
-}
-
 ZEP_INSTANTIATE_ENGINES(TAccessEventStore);

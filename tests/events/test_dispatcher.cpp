@@ -70,11 +70,15 @@ TEST_P(TDispatcher, SecondPacketsGoToTheKindOfTheStoredFirstPacket)
         EXPECT_EQ(Views.Rows.back()->MutType, c.Type) << c.First;
         EXPECT_EQ(SentHex(), QStringList(2, "06 00 00 00 00 00 00 00")) << c.First;
     }
-    // A 3F that arrives first of all goes to the access-event handler (and pairs with nothing).
+    // A second packet completes only a first packet that is really pending: one that arrives
+    // first of all, or after its event was completed (its pairing byte used up and 0 now),
+    // is acknowledged and stores nothing.
     TEventContext context = Context;
     TPacketDispatcher fresh(context);
     fresh.DispatchPacket({0x3F, 0x00, 0x10, 0x00, 0x01, 0x02, 0x12, 0x00});
-    EXPECT_EQ(Views.Rows.size(), 5u + 1u); // pairing byte 0 matched the empty first packet
+    Feed({"3f 00 10 00 01 02 12 00", "9a 00 10 00 01 02 12 00"});
+    EXPECT_EQ(Views.Rows.size(), 5u);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Mutations"), 5);
 }
 
 TEST_P(TDispatcher, UnknownGuardedAndInvalidPackets)

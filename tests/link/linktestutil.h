@@ -82,6 +82,9 @@ public:
     void Disconnect() override {}
     bool IsConnected() override { return Connected; }
     QStringList TableNames() override { return {}; }
+    bool BeginTransaction(const QString&, int) override { return true; }
+    bool CommitTransaction() override { return true; }
+    void RollbackTransaction() override {}
 
 protected:
     bool DoExecute(const QString& sql, qint64& rowsChanged) override
