@@ -20,16 +20,16 @@ constexpr const char RaiseRequest[] = "raise\n";
 
 } // namespace
 
-QString TInstanceGuard::BlockName(const QString& executablePath)
+QString TInstanceGuard::BlockName(const QString& executablePath, unsigned userId)
 {
     // The path itself may hold characters a key cannot; its digest names the block uniquely.
     const QByteArray digest = QCryptographicHash::hash(executablePath.toUtf8(), QCryptographicHash::Sha1);
-    return QStringLiteral("zepcentral-") + QString::fromLatin1(digest.toHex().left(24));
+    return QStringLiteral("zepcentral-%1-%2").arg(QString::fromLatin1(digest.toHex().left(24))).arg(userId);
 }
 
 TInstanceGuard::TInstanceGuard(const QString& executablePath, QObject* parent)
     : QObject(parent)
-    , FName(BlockName(executablePath))
+    , FName(BlockName(executablePath, unsigned(getuid())))
     , FBlock(FName)
 {
     connect(&FServer, &QLocalServer::newConnection, this, [this] {

@@ -14,34 +14,11 @@ int main(int argc, char** argv)
 {
     TZepApplication app(argc, argv);
 
-    // 1. One copy per executable: a second one raises the first and ends, silently.
-    TInstanceGuard guard(QCoreApplication::applicationFilePath());
-    try {
-        if (guard.CheckPrevious(1))
-            return 0;
-    } catch (const std::exception& error) {
-        ShowError(nullptr, QString::fromLocal8Bit(error.what()));
-        return 1;
-    }
-
     // The program-wide objects; the main window is their frame and goes first at shutdown.
     TWorkstation workstation;
-    // A second copy raises whatever this one shows: a question or the login while starting, else
-    // the main window.
+    // SIGTERM/SIGINT: close what is open, in order, whatever the start-up is doing (the guard's
+    // error box included).
     std::unique_ptr<TfrmMain> frmMain;
-    QObject::connect(&guard, &TInstanceGuard::RaiseRequested, &app, [&frmMain] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w && frmMain && frmMain->isVisible())
-            w = frmMain.get();
-        if (!w)
-            return;
-        if (w->isMinimized())
-            w->showNormal();
-        w->raise();
-        w->activateWindow();
-        qInfo("Raised at the request of a second copy");
-    });
-    // SIGTERM/SIGINT: close what is open, in order, whatever the start-up is doing.
     bool terminating = false;
     QTimer closer;
     closer.setInterval(50);
@@ -56,6 +33,30 @@ int main(int argc, char** argv)
         closer.start();
     });
 
+    // 1. One copy per executable and user: a second one raises the first and ends, silently.
+    TInstanceGuard guard(QCoreApplication::applicationFilePath());
+    try {
+        if (guard.CheckPrevious(1))
+            return 0;
+    } catch (const std::exception& error) {
+        ShowError(nullptr, QString::fromLocal8Bit(error.what()));
+        return 1;
+    }
+
+    // A second copy raises whatever this one shows: a question or the login while starting, else
+    // the main window.
+    QObject::connect(&guard, &TInstanceGuard::RaiseRequested, &app, [&frmMain] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w && frmMain && frmMain->isVisible())
+            w = frmMain.get();
+        if (!w)
+            return;
+        if (w->isMinimized())
+            w->showNormal();
+        w->raise();
+        w->activateWindow();
+        qInfo("Raised at the request of a second copy");
+    });
     // 2-3. Splash and the application title.
     auto splash = std::make_unique<TfrmSplash>();
     splash->show();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QThread>
 
@@ -126,6 +127,21 @@ QString GetTempFolder()
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     return path;
+}
+
+QString LongTimeFormat(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*"))); // the time zone
+    return format.trimmed();
+}
+
+QString DateTimeText(const QDateTime& moment, const QLocale& locale, const QString& dateFormat, const QString& timeFormat)
+{
+    QString text = locale.toString(moment.date(), dateFormat);
+    if (moment.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + locale.toString(moment.time(), timeFormat);
+    return text;
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QIODevice>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -36,6 +38,11 @@ TIsoWeek IsoWeek(const QDate& date);
 void Delay(int milliseconds);
 // The system's folder for temporary files, with its trailing separator.
 QString GetTempFolder();
+// The locale's long time form without its time zone ("h:mm:ss AP", "HH:mm:ss").
+QString LongTimeFormat(const QLocale& locale);
+// The date in dateFormat, a blank and the time in timeFormat, both written by the locale; the
+// time is left out when it is exactly midnight.
+QString DateTimeText(const QDateTime& moment, const QLocale& locale, const QString& dateFormat, const QString& timeFormat);
 
 // Worksheet export in the old single-sheet spreadsheet record format.
 // Text cells are written in Windows-1252, the code page spreadsheet programs assume for such files.

@@ -1,8 +1,9 @@
 #include "mylogger.h"
 
+#include "functionlib.h"
+
 #include <QFile>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -36,9 +37,7 @@ const TTimestampFormats& Formats()
         f.Date = locale.dateFormat(QLocale::ShortFormat);
         if (!f.Date.contains(QLatin1String("yyyy")))
             f.Date.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-        f.Time = locale.timeFormat(QLocale::LongFormat);
-        f.Time.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*"))); // no time zone
-        f.Time = f.Time.trimmed();
+        f.Time = LongTimeFormat(locale);
         return f;
     }();
     return formats;
@@ -58,11 +57,7 @@ TMyLogger::TMyLogger(const QString& path)
 
 QString TMyLogger::FormatTimestamp(const QDateTime& moment)
 {
-    const QLocale c = QLocale::c();
-    QString text = c.toString(moment.date(), Formats().Date);
-    if (moment.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + c.toString(moment.time(), Formats().Time);
-    return text;
+    return DateTimeText(moment, QLocale::c(), Formats().Date, Formats().Time);
 }
 
 void TMyLogger::Log(const QString& message)

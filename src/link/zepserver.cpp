@@ -49,8 +49,8 @@ void TZEPServer::HandleStatus(const TZEPPacket& packet)
         StatusFlags = packet[5];
         StatusByte6 = packet[6];
         StatusByte7 = packet[7];
-        // Firmware 2.5 and later is a ZEP600 (later majors included: 3.0 is newer than 2.5).
-        ModelIndex = (FirmwareMajor > 2 || (FirmwareMajor == 2 && FirmwareMinor >= 5)) ? 1 : 0;
+        // The larger model is told by its firmware: a major above 1 and a minor above 4.
+        ModelIndex = (FirmwareMajor > 1 && FirmwareMinor > 4) ? 1 : 0;
         if (OnStatus)
             OnStatus();
     }

@@ -92,9 +92,16 @@ QString TQtDialogService::OpenFileName(QWidget* parent, const QString& caption, 
 }
 
 QString TQtDialogService::SaveFileName(QWidget* parent, const QString& caption, const QString& folder,
-                                       const QString& filter)
+                                       const QString& filter, const QString& defaultSuffix)
 {
-    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite); // the caller asks about the final name
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 std::optional<QString> TQtDialogService::InputBox(QWidget* parent, const QString& caption, const QString& prompt,

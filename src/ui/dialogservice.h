@@ -24,8 +24,10 @@ public:
     virtual TAnswer Message(QWidget* parent, TMessageKind kind, const QString& text, TButtons buttons) = 0;
     virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter) = 0;
+    // A file name to write: the dialog adds defaultSuffix (no dot; may be empty) to a name typed
+    // without one. It does not ask about replacing an existing file; ChooseExportFile does.
     virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& folder,
-                                 const QString& filter) = 0;
+                                 const QString& filter, const QString& defaultSuffix) = 0;
     virtual std::optional<QString> InputBox(QWidget* parent, const QString& caption, const QString& prompt,
                                             const QString& value) = 0;
     // Lets the operator choose a printer; false when cancelled.
@@ -52,7 +54,7 @@ public:
     QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                          const QString& filter) override;
     QString SaveFileName(QWidget* parent, const QString& caption, const QString& folder,
-                         const QString& filter) override;
+                         const QString& filter, const QString& defaultSuffix) override;
     std::optional<QString> InputBox(QWidget* parent, const QString& caption, const QString& prompt,
                                     const QString& value) override;
     bool Print(QWidget* parent, QPrinter& printer) override;

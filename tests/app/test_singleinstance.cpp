@@ -1,4 +1,6 @@
 #include "support/programhome.h"
+#include "support/xvfbdisplay.h"
+#include "views/loginfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
@@ -61,6 +65,66 @@ QString CopyProgram(const QString& folder)
     return exe;
 }
 
+// The real program on an X server, started as it is or as another operating-system user.
+struct TWindowedCopy {
+    QProcess Process;
+    TWindowedCopy(const TXvfbDisplay& x, const QString& executable, const QString& home,
+                  const QString& user = QString(), const QProcessEnvironment& extra = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("DISPLAY", x.Display());
+        env.insert("ZEPCENTRAL_HOME", home);
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        for (const QString& key : extra.keys())
+            env.insert(key, extra.value(key));
+        Process.setProcessEnvironment(env);
+        Process.setProcessChannelMode(QProcess::MergedChannels);
+        if (user.isEmpty()) {
+            Process.setProgram(executable);
+        } else { // setpriv replaces itself with the program: the process id stays the program's
+            Process.setProgram("setpriv");
+            Process.setArguments({"--reuid=" + user, "--regid=nogroup", "--clear-groups", executable});
+        }
+        Process.start();
+        Process.waitForStarted(-1);
+    }
+    ~TWindowedCopy()
+    {
+        if (Process.state() != QProcess::NotRunning) {
+            Process.terminate();
+            Process.waitForFinished(-1);
+        }
+    }
+    // The title of the first visible window of this process that matches, once there is one;
+    // empty when the process ends first. Xvfb now and then refuses a connection while it is busy
+    // with many short-lived clients, and the toolkit then ends the program at once: it is started
+    // again in that case.
+    QString WaitForWindow(const TXvfbDisplay& x, const QRegularExpression& title)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            while (Process.state() == QProcess::Running) {
+                const QString ids = x.XDoTool({"search", "--onlyvisible", "--pid", QString::number(Process.processId())});
+                for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+                    const QString name = x.XDoTool({"getwindowname", id});
+                    if (title.match(name).hasMatch())
+                        return name;
+                }
+                Process.waitForFinished(100);
+            }
+            Output += Process.readAll();
+            if (!Output.contains("could not connect to display"))
+                break;
+            Process.start();
+            Process.waitForStarted(-1);
+        }
+        return QString();
+    }
+    QByteArray Output;
+};
+
 } // namespace
 
 TEST(SingleInstance, SecondCopyFromSameFolderRaisesFirstAndEndsSilently)
@@ -111,4 +175,58 @@ TEST(SingleInstance, CopyInAnotherFolderRunsAndStaleBlockIsTakenOver)
     ASSERT_TRUE(next.Process.waitForStarted(10000));
     EXPECT_TRUE(WaitForLine(log, "Application start", 2));
     EXPECT_FALSE(next.Process.waitForFinished(500)); // still running
+}
+
+// Another operating-system user starting the same executable gets a copy of its own: the first
+// copy's block is not theirs to open, and they are not kept out by it.
+class SingleInstanceUsers : public LoginTest {};
+
+TEST_F(SingleInstanceUsers, AnotherUserStartingTheSameExecutableReachesTheLogin)
+{
+    TXvfbDisplay x;
+    ASSERT_TRUE(x.IsRunning()) << x.Error().toStdString();
+    // The executable in a folder every user may read; the first copy (this user) runs there.
+    QTemporaryDir programDir;
+    ASSERT_TRUE(programDir.isValid());
+    const QString exe = CopyProgram(programDir.path());
+    QFile::setPermissions(programDir.path(), QFile::permissions(programDir.path()) | QFile::ReadOther | QFile::ExeOther |
+                                                 QFile::ReadGroup | QFile::ExeGroup);
+    TRunningCopy first(exe, programDir.path());
+    ASSERT_TRUE(first.Process.waitForStarted(-1));
+    ASSERT_TRUE(WaitForLine(programDir.filePath("actionlog.log"), "Application start"));
+
+    // The other user's program folder (profiles and database of the fixture) is theirs.
+    QProcess chown;
+    chown.start("chown", {"-R", "nobody:nogroup", Home.Path()});
+    ASSERT_TRUE(chown.waitForFinished(-1) && chown.exitCode() == 0);
+    TWindowedCopy other(x, exe, Home.Path(), "nobody");
+    EXPECT_EQ(other.WaitForWindow(x, QRegularExpression("^(Login required|Error)$")), "Login required")
+        << (other.Output + other.Process.readAll()).toStdString();
+    EXPECT_EQ(first.Process.state(), QProcess::Running);
+
+    // SIGTERM closes the login and ends the other copy in order.
+    other.Process.terminate();
+    ASSERT_TRUE(other.Process.waitForFinished(-1));
+    EXPECT_EQ(other.Process.exitCode(), 0);
+    EXPECT_EQ(Home.LogMessages("actionlog.log").last(), "Application end");
+}
+
+TEST(SingleInstance, TerminationEndsTheProgramWhileTheGuardReportsAnError)
+{
+    TXvfbDisplay x;
+    ASSERT_TRUE(x.IsRunning()) << x.Error().toStdString();
+    TProgramHome home;
+    const QString exe = CopyProgram(home.Path());
+    // The folder for temporary files is a file: the guard's block cannot be made, and it says so.
+    home.WriteText("notafolder", "");
+    QProcessEnvironment extra;
+    extra.insert("TMPDIR", home.File("notafolder"));
+    TWindowedCopy copy(x, exe, home.Path(), QString(), extra);
+    ASSERT_EQ(copy.WaitForWindow(x, QRegularExpression("^Error$")), "Error") << (copy.Output + copy.Process.readAll()).toStdString();
+
+    copy.Process.terminate();
+    ASSERT_TRUE(copy.Process.waitForFinished(-1));
+    EXPECT_EQ(copy.Process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.Process.exitCode(), 1);
+    EXPECT_FALSE(QFile::exists(home.File("actionlog.log"))); // it ended before the start-up
 }

@@ -38,7 +38,10 @@ TEST_F(ZEPServerTest, StatusReportSetsVersionsAndModel)
     const TCase cases[] = {
         {{0x6C, 0x05, 0x00, 0x02, 0x05, 0x01, 0x00, 0x00}, 1, "Updated ZEPServer status: HW:500.0, FW: 2.5"},
         {{0x6C, 0x05, 0x00, 0x02, 0x04}, 0, "Updated ZEPServer status: HW:500.0, FW: 2.4"},
-        {{0x6C, 0x06, 0x01, 0x03, 0x00}, 1, "Updated ZEPServer status: HW:600.1, FW: 3.0"},
+        // The larger model needs a major above 1 and a minor above 4, each on its own: a 3.0
+        // controller is the smaller one, a 3.5 the larger.
+        {{0x6C, 0x06, 0x01, 0x03, 0x00}, 0, "Updated ZEPServer status: HW:600.1, FW: 3.0"},
+        {{0x6C, 0x06, 0x00, 0x03, 0x05}, 1, "Updated ZEPServer status: HW:600.0, FW: 3.5"},
         {{0x6C, 0x05, 0x00, 0x01, 0x09}, 0, "Updated ZEPServer status: HW:500.0, FW: 1.9"},
     };
     int statusEvents = 0;
@@ -48,7 +51,7 @@ TEST_F(ZEPServerTest, StatusReportSetsVersionsAndModel)
         EXPECT_EQ(Server.ModelIndex, c.ModelIndex) << c.Line.toStdString();
         EXPECT_EQ(Lines().last(), c.Line);
     }
-    EXPECT_EQ(statusEvents, 4);
+    EXPECT_EQ(statusEvents, 5);
 
     Server.HandleStatus({0x6C, 0x05, 0x00, 0x02, 0x05, 0x03, 0x07, 0x08});
     EXPECT_EQ(Server.StatusFlags, 0x03);
@@ -59,7 +62,7 @@ TEST_F(ZEPServerTest, StatusReportSetsVersionsAndModel)
     // Another packet type changes nothing and raises nothing, but the line is written.
     Server.HandleStatus({0x6B, 0x09, 0x09, 0x09, 0x09});
     EXPECT_EQ(Server.HardwareMajor, 500);
-    EXPECT_EQ(statusEvents, 5);
+    EXPECT_EQ(statusEvents, 6);
     EXPECT_EQ(Lines().last(), "Updated ZEPServer status: HW:500.0, FW: 2.5");
 }
 

@@ -9,7 +9,7 @@ public:
     explicit TForward(TScriptedDialogs* target) : FTarget(target) {}
     TAnswer Message(QWidget* p, TMessageKind k, const QString& t, TButtons b) override { return FTarget->Message(p, k, t, b); }
     QString OpenFileName(QWidget* p, const QString& c, const QString& d, const QString& f) override { return FTarget->OpenFileName(p, c, d, f); }
-    QString SaveFileName(QWidget* p, const QString& c, const QString& d, const QString& f) override { return FTarget->SaveFileName(p, c, d, f); }
+    QString SaveFileName(QWidget* p, const QString& c, const QString& d, const QString& f, const QString& s) override { return FTarget->SaveFileName(p, c, d, f, s); }
     std::optional<QString> InputBox(QWidget* p, const QString& c, const QString& pr, const QString& v) override { return FTarget->InputBox(p, c, pr, v); }
     bool Print(QWidget* p, QPrinter& printer) override { return FTarget->Print(p, printer); }
     int Exec(QDialog& d) override { return FTarget->Exec(d); }
@@ -44,7 +44,7 @@ QString TScriptedDialogs::OpenFileName(QWidget*, const QString& caption, const Q
     return FileNames.isEmpty() ? QString() : FileNames.takeFirst();
 }
 
-QString TScriptedDialogs::SaveFileName(QWidget*, const QString& caption, const QString&, const QString&)
+QString TScriptedDialogs::SaveFileName(QWidget*, const QString& caption, const QString&, const QString&, const QString&)
 {
     Calls.append({"save", caption});
     return FileNames.isEmpty() ? QString() : FileNames.takeFirst();

@@ -113,8 +113,19 @@ TEST_F(CardHoldersListTest, NamesSortingAndExportReadBackBySpreadsheetReader)
                                        "0000000a|anna|1|Sales|3|Access Group 3|b1|b2||",
                                    }));
 
-    // An empty list is the beginning and the end of the file only; a file that cannot be
-    // written is reported.
+    // Choosing the name without its suffix again asks about the file it would replace; No leaves
+    // the file alone and offers the file dialog again.
+    Home.WriteText("cards.xls", "keep");
+    Dialogs.Calls.clear();
+    Dialogs.FileNames = {Home.File("cards")};
+    Dialogs.Answers = {TAnswer::No};
+    Click(list, "cmdExport");
+    EXPECT_EQ(DialogTexts(), (QStringList{"save: Export", "confirmation: " + path + " already exists.\nDo you want to replace it?",
+                                          "save: Export"}));
+    EXPECT_EQ(Home.Lines("cards.xls"), QStringList{"keep"});
+
+    // An empty list is the beginning and the end of the file only (the existing file is replaced
+    // once the operator says Yes); a file that cannot be written is reported.
     Child<QLineEdit>(list, "txtFilterCardHolder")->setText("nobody");
     Click(list, "cmdFilterApply");
     Dialogs.FileNames = {path, Home.File("missing/folder/cards.xls")};

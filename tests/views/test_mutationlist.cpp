@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QBrush>
 #include <QCheckBox>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTreeView>
 
@@ -62,6 +64,32 @@ TEST(MutationList, ColumnTextsAndColours)
               QColor(Qt::white));
     EXPECT_FALSE(model.data(model.index(2, TMutationListModel::ColTime), Qt::ForegroundRole).isValid());
     EXPECT_FALSE(model.data(model.index(0, TMutationListModel::ColNode), Qt::BackgroundRole).isValid());
+}
+
+// The time column reads like the operator's own dates: the locale's short date (two-digit year
+// where the locale writes one) and its long time, the time left out at midnight exactly.
+TEST(MutationList, TimeColumnFollowsTheLocale)
+{
+    const QLocale before;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const struct {
+        const char* Locale;
+        QTime Time;
+        QString Shown;
+    } cases[] = {
+        {"en_US", QTime(14, 5), "4/3/11 2:05:00 PM"},
+        {"de_DE", QTime(9, 7, 30), "03.04.11 09:07:30"},
+        {"nl_NL", QTime(14, 5), "03-04-2011 14:05:00"},
+        {"en_US", QTime(0, 0), "4/3/11"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(c.Locale));
+        TMutationListModel model;
+        TMutationRow row = Row(MutGranted, 1, "12345678", "Access granted");
+        row.MutDate = QDateTime(QDate(2011, 4, 3), c.Time);
+        model.Append(row, 0);
+        EXPECT_EQ(model.data(model.index(0, TMutationListModel::ColTime)).toString(), c.Shown) << c.Locale;
+    }
 }
 
 TEST(MutationList, LimitDropsTheOldestAndSharedRowsOutliveIt)

@@ -3,6 +3,8 @@
 #include "events/packetdispatcher.h"
 #include "link/zepserver.h"
 #include "support/qtprint.h"
+#include "common/usersettings.h"
+#include "views/admin/frmcardholders.h"
 #include "views/monitor/frmmutations.h"
 #include "zepsim/simtestutil.h"
 
@@ -69,6 +71,55 @@ TEST_F(RunningStateTest, LiveListIsCreatedOnceAndMinimisesInsteadOfClosing)
     w.Mutations()->Flush();
     EXPECT_EQ(w.Mutations()->Model()->rowCount(), 2);
     EXPECT_EQ(w.Mutations()->Model()->Row(1)->MutText, "Access granted");
+}
+
+// A child window closed while minimised or maximised comes back at its last normal rectangle: the
+// card holders list closed maximised comes back maximised, the live list (closing it minimises it,
+// here after it was maximised) in the normal state.
+TEST_F(RunningStateTest, ChildWindowsComeBackAtTheirLastNormalRectangle)
+{
+    ScriptLogin({{"admin", "admin"}});
+    const QRect liveRect(30, 40, 500, 300);
+    const QRect listRect(60, 70, 640, 450);
+    const auto subWindow = [](QWidget* view) { return qobject_cast<QMdiSubWindow*>(view->parentWidget()); };
+    {
+        TfrmMain w;
+        ASSERT_TRUE(w.LoginSucceeded());
+        w.CompleteStartup(nullptr);
+        w.resize(1100, 800);
+        w.show();
+        QMdiSubWindow* list = subWindow(OpenView<TfrmCardHolders>(w.Workstation(), w));
+        list->setGeometry(listRect);
+        list->showMaximized();
+        list->close();
+        QMdiSubWindow* live = subWindow(w.Mutations());
+        live->showNormal(); // the frame maximised it when the maximised list went
+        live->setGeometry(liveRect);
+        live->showMaximized();
+        live->close();
+        ASSERT_TRUE(live->isMinimized());
+    } // the shutdown saves the live list
+    const auto stored = [](const QString& window) {
+        QStringList values;
+        for (const char* name : {"Left", "Top", "Width", "Height", "State"})
+            values << QString::number(ReadRegInteger(window, name, -1));
+        return values.join(' ');
+    };
+    EXPECT_EQ(stored("frmMutations"), "30 40 500 300 0");
+    EXPECT_EQ(stored("frmCardHolders"), "60 70 640 450 2");
+
+    TfrmMain w;
+    ASSERT_TRUE(w.LoginSucceeded());
+    w.CompleteStartup(nullptr);
+    w.resize(1100, 800);
+    w.show();
+    QMdiSubWindow* live = subWindow(w.Mutations());
+    EXPECT_EQ(live->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowNoState);
+    EXPECT_EQ(live->geometry(), liveRect);
+    QMdiSubWindow* list = subWindow(OpenView<TfrmCardHolders>(w.Workstation(), w));
+    EXPECT_TRUE(list->isMaximized());
+    list->showNormal();
+    EXPECT_EQ(list->geometry(), listRect);
 }
 
 // The simulator as a USB device: the status bar follows its plug, and a card presented after it

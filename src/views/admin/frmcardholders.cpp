@@ -16,12 +16,12 @@
 #include "link/zepconnector.h"
 #include "link/zepserver.h"
 #include "ui/dialogservice.h"
+#include "ui/exportfile.h"
 #include "ui/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QCollator>
 #include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -333,10 +333,8 @@ void TfrmCardHolders::cmdIdentifyClick()
 void TfrmCardHolders::cmdExportClick()
 {
     ui->cmdExport->setEnabled(false);
-    QString file = Dialogs().SaveFileName(this, Tr("Export"), QString(), Tr("Excel Files (*.xls)"));
+    const QString file = ChooseExportFile(this, Tr("Export"), Tr("Excel Files (*.xls)"), QStringLiteral("xls"));
     if (!file.isEmpty()) {
-        if (QFileInfo(file).suffix().isEmpty())
-            file += QStringLiteral(".xls");
         QString error;
         if (!ExportCardHolders(file, error))
             ShowError(this, error);

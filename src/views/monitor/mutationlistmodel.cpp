@@ -1,6 +1,6 @@
 #include "mutationlistmodel.h"
 
-#include "common/mylogger.h"
+#include "common/functionlib.h"
 #include "common/translation.h"
 
 #include <QBrush>
@@ -23,7 +23,10 @@ int TMutationListModel::columnCount(const QModelIndex& parent) const
 
 QString TMutationListModel::TimeText(const QDateTime& moment)
 {
-    return TMyLogger::FormatTimestamp(moment);
+    // The operator's own conventions: the short date (two-digit year where the locale writes
+    // one) and the long time.
+    const QLocale locale;
+    return DateTimeText(moment, locale, locale.dateFormat(QLocale::ShortFormat), LongTimeFormat(locale));
 }
 
 QString TMutationListModel::CardHolderText(const TMutationRow& row)

@@ -29,7 +29,8 @@ public:
     void ApplyNames(const QStringList& names);
     const TMutationRow* Row(int index) const;
 
-    // The texts of the columns, shared by every mutation list.
+    // The texts of the columns, shared by every mutation list. The time is shown in the
+    // operator's locale (short date, long time); the stored value is not touched.
     static QString TimeText(const QDateTime& moment);
     static QString CardHolderText(const TMutationRow& row);
     static QString MutationText(const TMutationRow& row);

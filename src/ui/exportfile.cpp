@@ -1,0 +1,25 @@
+#include "exportfile.h"
+
+#include "common/translation.h"
+#include "ui/dialogservice.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString ChooseExportFile(QWidget* parent, const QString& caption, const QString& filter, const QString& suffix)
+{
+    QString start;
+    for (;;) {
+        QString file = Dialogs().SaveFileName(parent, caption, start, filter, suffix);
+        if (file.isEmpty())
+            return QString();
+        // A dialog that left the suffix out: the name written is the one asked about.
+        if (!suffix.isEmpty() && QFileInfo(file).suffix().isEmpty())
+            file += QLatin1Char('.') + suffix;
+        if (!QFileInfo::exists(file))
+            return file;
+        if (AskYesNo(parent, TrFormat("%s already exists.\nDo you want to replace it?", {QDir::toNativeSeparators(file)})))
+            return file;
+        start = file;
+    }
+}
