@@ -54,8 +54,20 @@ QList<QMdiSubWindow*> TMdiViewHost::ChildWindows() const
 
 void TMdiViewHost::RegisterView(const QString& actionName, const QMetaObject& type, std::function<QWidget*()> create)
 {
-    const bool known = FViews.contains(actionName);
+    const bool known = FViews.contains(actionName) || FCommands.contains(actionName);
     FViews.insert(actionName, TViewEntry{&type, std::move(create)});
+    ConnectAction(actionName, known);
+}
+
+void TMdiViewHost::RegisterCommand(const QString& actionName, std::function<void()> run)
+{
+    const bool known = FViews.contains(actionName) || FCommands.contains(actionName);
+    FCommands.insert(actionName, std::move(run));
+    ConnectAction(actionName, known);
+}
+
+void TMdiViewHost::ConnectAction(const QString& actionName, bool known)
+{
     QAction* action = FOwner ? FOwner->findChild<QAction*>(actionName) : nullptr;
     if (!action)
         return;
@@ -66,6 +78,10 @@ void TMdiViewHost::RegisterView(const QString& actionName, const QMetaObject& ty
 
 bool TMdiViewHost::OpenRegistered(const QString& actionName)
 {
+    if (const auto command = FCommands.constFind(actionName); command != FCommands.constEnd()) {
+        (*command)();
+        return true;
+    }
     const auto it = FViews.constFind(actionName);
     if (it == FViews.constEnd())
         return false;

@@ -20,9 +20,10 @@ public:
     QMdiSubWindow* AddChildView(QWidget* view) override;
     QList<QWidget*> Views() const override;
     void RegisterView(const QString& actionName, const QMetaObject& type, std::function<QWidget*()> create) override;
+    void RegisterCommand(const QString& actionName, std::function<void()> run) override;
 
-    // Opens the view registered for the button or menu item, or brings it to the front; false
-    // when nothing is registered under that name.
+    // Opens the view registered for the button or menu item, or brings it to the front, or runs
+    // its command; false when nothing is registered under that name.
     bool OpenRegistered(const QString& actionName);
     // Posts a message of the event path to every open view, oldest first.
     void PostToViews(const TViewMessageData& message);
@@ -37,4 +38,7 @@ private:
     QMdiArea* FArea = nullptr;
     QWidget* FOwner = nullptr;
     QHash<QString, TViewEntry> FViews;
+    QHash<QString, std::function<void()>> FCommands;
+    // Connects the button or menu item once and enables it.
+    void ConnectAction(const QString& actionName, bool known);
 };

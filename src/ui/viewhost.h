@@ -28,6 +28,9 @@ public:
     // From now on the toolbar button or menu item of that objectName opens the view, once: an
     // open view of the type comes to the front instead of a second one.
     virtual void RegisterView(const QString& actionName, const QMetaObject& type, std::function<QWidget*()> create) = 0;
+    // From now on the toolbar button or menu item of that objectName runs the command (a modal
+    // dialog, say) and is enabled.
+    virtual void RegisterCommand(const QString& actionName, std::function<void()> run) = 0;
 };
 
 // The one instance of a view: brought to the front when open, else created.
