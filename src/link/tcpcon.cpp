@@ -89,14 +89,43 @@ void TTCPCon::ReadPackets()
         return;
     FDispatching = true;
     const auto done = qScopeGuard([this] { FDispatching = false; });
-    for (;;) {
-        FBuffer += FSocket.readAll();
-        if (FBuffer.size() < 8)
-            break;
+    FContinueQueued = false;
+    TakeIn();
+    for (int handed = 0; FBuffer.size() >= 8; ++handed) {
+        if (handed == SlicePackets) {
+            // A backlog goes on after the window had its turn (repaint, input).
+            if (!FContinueQueued) {
+                FContinueQueued = true;
+                QTimer::singleShot(0, this, &TTCPCon::ReadPackets);
+            }
+            return;
+        }
         const TZEPPacket packet = TZEPPacket::FromBytes(FBuffer.constData(), 8);
         FBuffer.remove(0, 8);
         NotifyPacket(packet);
+        TakeIn();
     }
+}
+
+void TTCPCon::TakeIn()
+{
+    FBuffer += FSocket.readAll();
+    const qsizetype whole = FBuffer.size() / 8 * 8;
+    const qsizetype limit = qsizetype(MaxWaitingPackets) * 8;
+    // A flood is over once nothing was dropped for a while: its total goes to the data log.
+    if (FDroppedBytes > 0 && FLastDrop.elapsed() > FloodQuietMs) {
+        LogData(QStringLiteral("TCPCon: Flood over, %1 packets dropped in all").arg(FDroppedBytes / 8));
+        FDroppedBytes = 0;
+    }
+    if (whole <= limit)
+        return;
+    // The newest whole packets go; the part of a packet at the end stays, so the stream keeps
+    // its 8-byte rhythm.
+    if (FDroppedBytes == 0)
+        LogData(QStringLiteral("TCPCon: More than %1 packets waiting, the excess is dropped").arg(MaxWaitingPackets));
+    FDroppedBytes += whole - limit;
+    FLastDrop.start();
+    FBuffer.remove(limit, whole - limit);
 }
 
 bool TTCPCon::SendPacket(const TZEPPacket& packet)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -128,6 +129,47 @@ TEST_F(TCPConTest, ALostConnectionIsRetriedEveryTwoSeconds)
     EXPECT_TRUE(lines.contains("TCPCon: Connection to " + address + " lost"));
     EXPECT_EQ(lines.filter("TCPCon: Cannot connect to " + address).size(), 1); // repeated refusals logged once
     EXPECT_EQ(lines.last(), "TCPCon: Connected to " + address);
+}
+
+// A faulty controller floods the link: at most MaxWaitingPackets wait, the excess is dropped with
+// one data-log line, the backlog is handed over in slices with the event loop running between
+// them, and the stream keeps its 8-byte rhythm for what comes after.
+TEST_F(TCPConTest, AFloodIsBoundedAndHandedOverInSlices)
+{
+    Con->Start();
+    QTcpSocket* peer = Accept(1);
+    ASSERT_NE(peer, nullptr);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    QList<int> ticksAtPacket;
+    Con->OnPacket = [&](const TZEPPacket& p) {
+        Packets << p;
+        ticksAtPacket << ticks;
+    };
+    QByteArray flood;
+    for (int i = 0; i < 20000; ++i)
+        flood += TZEPPacket{0x44, 0x00, uint8_t(i), uint8_t(i >> 8)}.ToByteArray();
+    flood += QByteArray(3, '\x01'); // the start of a packet that follows the flood
+    peer->write(flood);
+    peer->flush();
+    EXPECT_TRUE(WaitUntil([&] { return !Lines().filter("excess is dropped").isEmpty(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return !peer->bytesToWrite() && Packets.size() > 0; }, 10000));
+    EXPECT_LT(Packets.size(), 20000);
+    EXPECT_GE(Packets.size(), TTCPCon::MaxWaitingPackets);
+    ASSERT_GT(ticksAtPacket.size(), TTCPCon::SlicePackets);
+    EXPECT_GT(ticksAtPacket.last(), ticksAtPacket.first()); // the window had its turns meanwhile
+    // The rest of that packet arrives after a quiet while: it is read whole, and the flood's
+    // total is logged.
+    WaitUntil([] { return false; }, TTCPCon::FloodQuietMs + 200);
+    Packets.clear();
+    peer->write(QByteArray::fromHex("0203040506"));
+    peer->flush();
+    ASSERT_TRUE(WaitUntil([&] { return Packets.size() == 1; }));
+    EXPECT_EQ(Packets.first().ToByteArray().toHex(), "0101010203040506");
+    EXPECT_EQ(Lines().filter("excess is dropped").size(), 1);
+    EXPECT_EQ(Lines().filter("Flood over").size(), 1);
 }
 
 } // namespace
