@@ -1,7 +1,7 @@
 #pragma once
 #include <QApplication>
 
-class QSocketNotifier;
+class TTerminationSignal;
 
 // The application object: a general error handler that shows what an event handler could not
 // do instead of ending the program, and an orderly shutdown on SIGTERM/SIGINT.
@@ -16,5 +16,5 @@ signals:
     void TerminationRequested();
 
 private:
-    QSocketNotifier* FSignalNotifier = nullptr;
+    TTerminationSignal* FTermination;
 };
