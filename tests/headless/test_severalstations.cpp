@@ -45,15 +45,7 @@ public:
         FProcess.setProcessEnvironment(env);
         FProcess.setProgram(QStringLiteral(ZEP_BUILD_DIR "/zepstation"));
         FProcess.setArguments({"--profile", name, "--user", "admin"});
-        QObject::connect(&FProcess, &QProcess::readyReadStandardOutput, [this] {
-            FOut += FProcess.readAllStandardOutput();
-            qsizetype end;
-            while ((end = FOut.indexOf('\n')) >= 0) {
-                Output << QString::fromUtf8(FOut.left(end));
-                FOut.remove(0, end + 1);
-            }
-        });
-        QObject::connect(&FProcess, &QProcess::readyReadStandardError, [this] { FErr += FProcess.readAllStandardError(); });
+        CollectOutputLines(FProcess, Output, FOut, FErr);
         FProcess.start();
         EXPECT_TRUE(FProcess.waitForStarted(10000));
     }
@@ -127,9 +119,28 @@ protected:
         return out;
     }
     TMySQLSettings Settings() const { return TMariaDBServer::Instance().Settings(Database); }
+    // Both workstations, each with its simulator, logged in and linked.
+    void StartBoth(bool withCard = false)
+    {
+        SimA = Simulator("00a1", withCard);
+        SimB = Simulator("00b1", withCard);
+        A = std::make_unique<TStation>("A", Settings(), SimA->Port());
+        B = std::make_unique<TStation>("B", Settings(), SimB->Port());
+        ASSERT_TRUE(A->Ready());
+        ASSERT_TRUE(B->Ready());
+    }
+    void TearDown() override
+    {
+        A.reset();
+        B.reset();
+        SimA.reset();
+        SimB.reset();
+    }
 
     QString Database;
     std::unique_ptr<TMyMySQL> Db;
+    std::unique_ptr<TSimProcess> SimA, SimB;
+    std::unique_ptr<TStation> A, B;
 };
 
 QString ClockLine(const QDateTime& moment) { return "clock " + moment.toString("yyyy-MM-dd HH:mm"); }
@@ -139,17 +150,12 @@ QString ClockLine(const QDateTime& moment) { return "clock " + moment.toString("
 // Bursts on two workstations at once: every event stored exactly once.
 TEST_F(SeveralStations, ConcurrentBurstsAreStoredOnce)
 {
-    auto simA = Simulator("00a1");
-    auto simB = Simulator("00b1");
-    TStation a("A", Settings(), simA->Port());
-    TStation b("B", Settings(), simB->Port());
-    ASSERT_TRUE(a.Ready());
-    ASSERT_TRUE(b.Ready());
+    ASSERT_NO_FATAL_FAILURE(StartBoth());
     const int burst = 3000;
     QElapsedTimer clock;
     clock.start();
-    simA->Command(QString("burst %1 00a1").arg(burst));
-    simB->Command(QString("burst %1 00b1").arg(burst));
+    SimA->Command(QString("burst %1 00a1").arg(burst));
+    SimB->Command(QString("burst %1 00b1").arg(burst));
     ASSERT_TRUE(WaitFor([&] { return Stored() >= 2 * burst; }, 120000)) << Stored();
     std::printf("[ figures ] two workstations: %d events in %lld ms = %.0f events/s\n", 2 * burst,
                 static_cast<long long>(clock.elapsed()), 2000.0 * burst / double(clock.elapsed()));
@@ -163,19 +169,14 @@ TEST_F(SeveralStations, ConcurrentBurstsAreStoredOnce)
 // Then a card's events at one workstation in shuffled order give the stays of the ordered ones.
 TEST_F(SeveralStations, InAndOutAtTwoWorkstationsKeepPresenceRight)
 {
-    auto simA = Simulator("00a1", true);
-    auto simB = Simulator("00b1", true);
-    TStation a("A", Settings(), simA->Port());
-    TStation b("B", Settings(), simB->Port());
-    ASSERT_TRUE(a.Ready());
-    ASSERT_TRUE(b.Ready());
+    ASSERT_NO_FATAL_FAILURE(StartBoth(true));
     const QDateTime start(QDate(2026, 3, 2), QTime(8, 0));
     const int pairs = 50;
     for (int i = 0; i < pairs; ++i) {
-        simA->Command(ClockLine(start.addSecs(120 * i)));
-        simA->Command("present c0ffee01 00a1 in");
-        simB->Command(ClockLine(start.addSecs(120 * i + 60)));
-        simB->Command("present c0ffee01 00b1 out");
+        SimA->Command(ClockLine(start.addSecs(120 * i)));
+        SimA->Command("present c0ffee01 00a1 in");
+        SimB->Command(ClockLine(start.addSecs(120 * i + 60)));
+        SimB->Command("present c0ffee01 00b1 out");
     }
     ASSERT_TRUE(WaitFor([&] { return Stored() >= 2 * pairs; }, 60000)) << Stored();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Mutations WHERE MutType = 2"), 2 * pairs);
@@ -190,10 +191,10 @@ TEST_F(SeveralStations, InAndOutAtTwoWorkstationsKeepPresenceRight)
     // Shuffled arrival at one workstation: the stays of the ordered events.
     const int minutes[] = {7, 2, 9, 0, 5, 3, 8, 1, 6, 4};
     const QDateTime evening(QDate(2026, 3, 2), QTime(20, 0));
-    simA->Command("card add c0ffee02 1");
+    SimA->Command("card add c0ffee02 1");
     for (const int m : minutes) {
-        simA->Command(ClockLine(evening.addSecs(60 * m)));
-        simA->Command(QString("present c0ffee02 00a1 %1").arg(m % 2 ? "out" : "in"));
+        SimA->Command(ClockLine(evening.addSecs(60 * m)));
+        SimA->Command(QString("present c0ffee02 00a1 %1").arg(m % 2 ? "out" : "in"));
     }
     ASSERT_TRUE(WaitFor([&] { return Count("SELECT COUNT(*) FROM Mutations WHERE CardNumber = \"c0ffee02\"") == 10; }, 60000));
     const auto shuffled = Stays("c0ffee02");
@@ -208,23 +209,18 @@ TEST_F(SeveralStations, InAndOutAtTwoWorkstationsKeepPresenceRight)
 // controllers had acknowledged is stored exactly once, through the journals.
 TEST_F(SeveralStations, ServerRestartInTheMiddleOfBurstsLosesAndDoublesNothing)
 {
-    auto simA = Simulator("00a1");
-    auto simB = Simulator("00b1");
-    TStation a("A", Settings(), simA->Port());
-    TStation b("B", Settings(), simB->Port());
-    ASSERT_TRUE(a.Ready());
-    ASSERT_TRUE(b.Ready());
+    ASSERT_NO_FATAL_FAILURE(StartBoth());
     const int burst = 2000;
-    simA->Command(QString("burst %1 00a1").arg(burst));
-    simB->Command(QString("burst %1 00b1").arg(burst));
+    SimA->Command(QString("burst %1 00a1").arg(burst));
+    SimB->Command(QString("burst %1 00b1").arg(burst));
     ASSERT_TRUE(WaitFor([&] { return Stored() >= burst / 4; }, 60000));
     TMariaDBServer& server = TMariaDBServer::Instance();
     ASSERT_TRUE(server.Stop()) << server.Error().toStdString();
     // Both keep acknowledging into their journals meanwhile.
-    EXPECT_TRUE(WaitFor([&] { return a.Said("wait to be stored") && b.Said("wait to be stored"); }, 30000));
+    EXPECT_TRUE(WaitFor([&] { return A->Said("wait to be stored") && B->Said("wait to be stored"); }, 30000));
     ASSERT_TRUE(server.Start()) << server.Error().toStdString();
     ASSERT_TRUE(WaitFor([&] { return Stored() >= 2 * burst; }, 120000)) << Stored();
-    EXPECT_TRUE(WaitFor([&] { return a.Output.last() == "events stored" && b.Output.last() == "events stored"; }, 30000));
+    EXPECT_TRUE(WaitFor([&] { return A->Output.last() == "events stored" && B->Output.last() == "events stored"; }, 30000));
     EXPECT_EQ(Stored(), 2 * burst);
     for (const char* node : {"00a1", "00b1"})
         EXPECT_EQ(Count(QString("SELECT COUNT(DISTINCT CardNumber) FROM Mutations WHERE NodeNr = \"%1\"").arg(node)), burst);

@@ -8,6 +8,7 @@
 #include "link/linktestutil.h"
 #include "link/zepnode.h"
 #include "link/zepserver.h"
+#include "support/outputlines.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +43,7 @@ public:
     {
         FProcess.setProgram(QStringLiteral(ZEP_BUILD_DIR "/zepsim"));
         FProcess.setArguments(arguments);
-        QObject::connect(&FProcess, &QProcess::readyReadStandardOutput, [this] {
-            FOut += FProcess.readAllStandardOutput();
-            qsizetype end;
-            while ((end = FOut.indexOf('\n')) >= 0) {
-                Output << QString::fromUtf8(FOut.left(end));
-                FOut.remove(0, end + 1);
-            }
-        });
-        QObject::connect(&FProcess, &QProcess::readyReadStandardError, [this] { Log += FProcess.readAllStandardError(); });
+        CollectOutputLines(FProcess, Output, FOut, Log);
         FProcess.start();
         EXPECT_TRUE(FProcess.waitForStarted(10000));
         EXPECT_TRUE(WaitFor([this] { return !Output.isEmpty() || FProcess.state() == QProcess::NotRunning; }));
