@@ -381,11 +381,10 @@ bool TSimController::NodeReport(uint16_t address, uint8_t code, QString& error)
 
 // ---- events ----
 
-void TSimController::PushEvent(TZEPPacket first, uint8_t secondType)
+void TSimController::PushEvent(TZEPPacket first, uint8_t secondType, const QDateTime& now)
 {
     FPairing = uint8_t(FPairing % 255 + 1); // 1..255: a completed event leaves 0 behind at the workstation
     first[7] = FPairing;
-    const QDateTime now = Now();
     const TZEPPacket second{secondType,
                             FPairing,
                             IntToBcd(now.time().hour()),
@@ -527,7 +526,7 @@ bool TSimController::Pay(uint32_t card, uint16_t address, int cents, QString& er
     return true;
 }
 
-bool TSimController::Burst(int count, uint16_t address, QString& error)
+bool TSimController::Burst(int count, uint16_t address, int stepSeconds, QString& error)
 {
     TSimNode* node = Node(address, error);
     if (!node)
@@ -535,14 +534,16 @@ bool TSimController::Burst(int count, uint16_t address, QString& error)
     std::vector<uint32_t> cards;
     for (const auto& entry : Tables.Cards)
         cards.push_back(entry.first);
+    const QDateTime start = Now();
     for (int i = 0; i < count; ++i) {
         const uint32_t card = cards.empty() ? uint32_t(0x0B000000 + i) : cards[size_t(i) % cards.size()];
         const bool out = (i / std::max<size_t>(cards.size(), 1)) % 2 == 1;
-        const TSimDecision decision = Tables.Decide(card, *node, out, Now());
+        const QDateTime when = stepSeconds > 0 ? start.addSecs(qint64(i) * stepSeconds) : Now();
+        const TSimDecision decision = Tables.Decide(card, *node, out, when);
         TZEPPacket first{decision.Flags(out)};
         PutCard(first, 1, card);
         PutNode(first, 5, address);
-        PushEvent(first, 0x3F);
+        PushEvent(first, 0x3F, when);
     }
     FLog.Line(QStringLiteral("burst of %1 events at node %2").arg(count).arg(node->Number()));
     return true;

@@ -51,7 +51,7 @@ public:
     void AddNode(uint16_t node, int type, int software);
     // Count events at the node for the cards of the card table in turn (or made-up cards
     // when the table is empty), alternately in and out, all pushed on the stack at once.
-    bool Burst(int count, uint16_t node, QString& error);
+    bool Burst(int count, uint16_t node, int stepSeconds, QString& error);
 
     int PendingEvents() const { return int(FStack.size()); }
     uint8_t StatusFlags() const { return FStatusFlags; }
@@ -81,7 +81,8 @@ private:
     void LinkDown();
 
     // The event stack.
-    void PushEvent(TZEPPacket first, uint8_t secondType);
+    void PushEvent(TZEPPacket first, uint8_t secondType, const QDateTime& when);
+    void PushEvent(TZEPPacket first, uint8_t secondType) { PushEvent(first, secondType, Now()); }
     void Pump();
     void Acknowledged();
     void ResendDue();

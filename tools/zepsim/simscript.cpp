@@ -50,7 +50,7 @@ QString TSimScript::Help()
         "unplug | plug                   take the controller off the link, or back\n"
         "wait MILLISECONDS               hold back the next lines\n"
         "drain                           hold back the next lines until every event is acknowledged\n"
-        "burst COUNT [NODE]              many access events at once\n"
+        "burst COUNT [NODE [SECONDS]]    many access events at once (event times SECONDS apart)\n"
         "dump cards|rules|nodes|state    print a table on standard output\n"
         "echo TEXT                       print the text on standard output\n"
         "quit                            end the simulator");
@@ -364,7 +364,11 @@ bool TSimScript::Execute(const QString& text, QString& error)
         } else {
             n = FController.Tables.Nodes.front().Address;
         }
-        return FController.Burst(v, n, error);
+        // Event times a number of seconds apart, as people passing one door: from now on.
+        int step = 0;
+        if (w.size() > 3 && !number(arg(3), step))
+            return false;
+        return FController.Burst(v, n, step, error);
     }
     if (command == QLatin1String("dump")) {
         const QString what = arg(1).toLower();
