@@ -311,7 +311,9 @@ TEST(ZepsimTest, EventsWhileNobodyListensArriveLaterInOrder)
     for (const TMutationRow& row : ws->Rows.Events())
         arrived << QString("%1 %2").arg(row.CardNumber).arg(row.MutDirection);
     EXPECT_EQ(arrived, expected);
-    EXPECT_EQ(sim.Dump("state").value(2), "linked yes pending 0");
+    // The last acknowledgement reaches the simulator after the row was shown.
+    EXPECT_TRUE(WaitFor([&] { return sim.Dump("state").value(2) == "linked yes pending 0"; }))
+        << sim.Dump("state").value(2).toStdString();
 }
 
 TEST(ZepsimTest, SlowWorkstationStoresEveryEventOnce)
