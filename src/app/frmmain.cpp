@@ -226,7 +226,9 @@ void TfrmMain::ShowEventStoreWarning()
 {
     const QString text = FWorkstation->EventStoreWarning();
     FEventStoreWarning->setText(text);
+    FEventStoreWarning->setToolTip(FWorkstation->EventStoreDetail());
     FEventStoreWarning->setAccessibleName(text);
+    FEventStoreWarning->setAccessibleDescription(FWorkstation->EventStoreDetail());
     FEventStoreWarning->setVisible(!text.isEmpty());
 }
 

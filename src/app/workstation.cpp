@@ -345,6 +345,21 @@ QString TWorkstation::ProfileDataFolder() const
 
 QString TWorkstation::EventStoreWarning() const
 {
+    QStringList parts;
+    if (FDispatcher) {
+        const TEventStore& store = FDispatcher->EventStore();
+        if (store.Failing())
+            parts << Tr("Events cannot be stored!");
+        else if (store.Waiting() > 0)
+            parts << TrFormat("Events waiting to be stored: %d", {QString::number(store.Waiting())});
+        if (FSetAside > 0)
+            parts << TrFormat("Events set aside: %d", {QString::number(FSetAside)});
+    }
+    return parts.join(QStringLiteral("  "));
+}
+
+QString TWorkstation::EventStoreDetail() const
+{
     QStringList lines;
     if (FDispatcher) {
         const TEventStore& store = FDispatcher->EventStore();

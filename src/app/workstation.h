@@ -95,8 +95,9 @@ public:
 
     // What the operator must know about the events' way into the database, in the current
     // language: events waiting in the journal, events held nowhere, events set aside; empty
-    // while all is well.
+    // while all is well. The warning is short (a status-bar label), the detail says why.
     QString EventStoreWarning() const;
+    QString EventStoreDetail() const;
 
     // The value of a status panel in the current language (empty before it was first set).
     QString StatusValue(TStatusPanel panel) const;

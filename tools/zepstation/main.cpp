@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     QObject::connect(&workstation, &TWorkstation::ControllerConnected, [] { Say(QStringLiteral("controller connected")); });
     QObject::connect(&workstation, &TWorkstation::ControllerDisconnected, [] { Say(QStringLiteral("controller disconnected")); });
     QObject::connect(&workstation, &TWorkstation::EventStoreChanged, [&workstation] {
-        const QString warning = workstation.EventStoreWarning();
+        const QString warning = workstation.EventStoreDetail();
         Say(warning.isEmpty() ? QStringLiteral("events stored") : warning);
     });
     workstation.StartUp();
