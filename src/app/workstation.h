@@ -93,9 +93,9 @@ public:
     // The folder of the profile's own files: data/<profile key>/ in the program folder.
     QString ProfileDataFolder() const;
 
-    // What the operator must know about the events' way into the database, in the current
-    // language: events waiting in the journal, events held nowhere, events set aside; empty
-    // while all is well. The warning is short (a status-bar label), the detail says why.
+    // What the operator must know about the events' way into the database and the logs, in the
+    // current language: events waiting in the journal, events held nowhere, events set aside, a
+    // log that cannot be written; empty while all is well. The warning is short (a status-bar label), the detail says why.
     QString EventStoreWarning() const;
     QString EventStoreDetail() const;
 
@@ -121,7 +121,7 @@ signals:
     // the transport's reports (a warning).
     void OperatorError(const QString& text);
     void OperatorWarning(const QString& text);
-    // EventStoreWarning changed.
+    // EventStoreWarning changed (also when a log stops or starts taking entries again).
     void EventStoreChanged();
 
 private:
