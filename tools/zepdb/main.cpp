@@ -2,30 +2,35 @@
 //   zepdb <file>          a new database with the current schema and the seed rows
 //   zepdb --demo <file>   the same plus demo card holders, nodes and a week of events
 // An existing file is replaced.
+#include "common/commandline.h"
 #include "db/dbschema.h"
 #include "db/mymsaccess.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
 
-namespace {
-int Usage()
-{
-    std::fprintf(stderr, "usage: zepdb [--demo] <database file>\n");
-    return 2;
-}
-} // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
-    if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
-        return Usage();
+    QCoreApplication::setApplicationName(QStringLiteral("zepdb"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Creates Zepcentral's template database, or a demo database."));
+    const QCommandLineOption demoOption(QStringLiteral("demo"),
+                                        QStringLiteral("Add demo card holders, nodes and a week of events."));
+    parser.addOption(demoOption);
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The database file to make (an existing one is replaced)."));
+    if (const int exit = ParseProgramArguments(parser, QCoreApplication::arguments()); exit >= 0)
+        return exit;
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 1) {
+        std::fprintf(stderr, "zepdb: give one database file\nTry 'zepdb --help' for the options.\n");
+        return 2;
+    }
+    const bool demo = parser.isSet(demoOption);
     const QString target = QFileInfo(args.first()).absoluteFilePath();
     const QString work = target + QStringLiteral(".new");
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
