@@ -51,6 +51,19 @@ bool NormalizeDate(const QString& literal, QString& result)
     return true;
 }
 
+// "--" up to the line end (MySQL: only with a blank or control character after it) or "/* */".
+bool IsCommentStart(const QString& sql, int i, TSqlEngine engine)
+{
+    const int n = int(sql.size());
+    if (i + 1 >= n)
+        return false;
+    if (sql[i] == QLatin1Char('/'))
+        return sql[i + 1] == QLatin1Char('*');
+    if (sql[i] != QLatin1Char('-') || sql[i + 1] != QLatin1Char('-'))
+        return false;
+    return engine == TSqlEngine::SQLite || i + 2 >= n || sql[i + 2].isSpace() || sql[i + 2].unicode() < 0x20;
+}
+
 bool Tokenize(const QString& sql, TSqlEngine engine, TTokens& tokens, QString& error)
 {
     const int n = int(sql.size());
@@ -74,6 +87,24 @@ bool Tokenize(const QString& sql, TSqlEngine engine, TTokens& tokens, QString& e
             while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('.')))
                 ++j;
             tokens.push_back({TToken::Number, sql.mid(i, j - i)});
+            i = j;
+        } else if (IsCommentStart(sql, i, engine)) {
+            // A comment reads as a blank: what it holds is never taken for a statement's text,
+            // and a quote inside it starts no text value.
+            int j;
+            if (c == QLatin1Char('-')) {
+                j = int(sql.indexOf(QLatin1Char('\n'), i));
+                if (j < 0)
+                    j = n;
+            } else {
+                j = int(sql.indexOf(QLatin1String("*/"), i + 2));
+                if (j < 0) {
+                    error = QStringLiteral("Unterminated comment in statement");
+                    return false;
+                }
+                j += 2;
+            }
+            tokens.push_back({TToken::Space, QStringLiteral(" ")});
             i = j;
         } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             QString value;
@@ -155,9 +186,13 @@ QString EmitToken(const TToken& t, TSqlEngine engine)
     }
     case TToken::Date:
         return QLatin1Char('\'') + t.Value + QLatin1Char('\'');
-    case TToken::Ident:
-        return engine == TSqlEngine::MySQL ? QLatin1Char('`') + t.Value + QLatin1Char('`')
-                                            : QLatin1Char('"') + t.Value + QLatin1Char('"');
+    case TToken::Ident: {
+        // A quote of the engine's own inside a bracketed name is doubled, so the name ends where it should.
+        const QChar quote = engine == TSqlEngine::MySQL ? QLatin1Char('`') : QLatin1Char('"');
+        QString name = t.Value;
+        name.replace(quote, QString(2, quote));
+        return quote + name + quote;
+    }
     default:
         return t.Value;
     }

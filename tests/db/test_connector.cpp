@@ -133,6 +133,22 @@ TEST_P(TConnector, OnlyOneStatementRunsPerCall)
     EXPECT_TRUE(Db->ExecuteAny(QStringLiteral("DELETE FROM Mutations;"))); // a closing ';' is fine
 }
 
+TEST_P(TConnector, CommentsAndBracketedNamesHoldQuotesAndSemicolons)
+{
+    ConnectWithSchema();
+    // Both engines' name quotes inside a bracketed name stay part of the name.
+    Run(QStringLiteral("CREATE TABLE [we\"ird`] (a INTEGER)"));
+    EXPECT_TRUE(Db->ExecuteAny(QStringLiteral("INSERT INTO [we\"ird`] (a) VALUES (1) -- it's one row")))
+        << Db->GetLastError().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) /* it's; all */ FROM [we\"ird`]")), 1);
+    // A statement behind a comment that holds a quote is still a second statement.
+    EXPECT_FALSE(Db->ExecuteAny(QStringLiteral("SELECT 1 /* ' */; DROP TABLE Security; -- '")));
+    // One name (SQLite reads an unknown quoted name as a text value; MySQL finds no such column).
+    Db->ExecuteAny(QStringLiteral("SELECT [a\"; DROP TABLE Security; --] FROM Mutations"));
+    EXPECT_FALSE(Db->ExecuteAny(QStringLiteral("SELECT 1 /* never closed")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Security")), 1);
+}
+
 TEST_P(TConnector, ResultSetKnowsItsCountAndMovesBothWays)
 {
     ConnectWithSchema();
