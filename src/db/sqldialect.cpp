@@ -433,6 +433,11 @@ bool TranslateColumnDef(TTokens def, TSqlEngine engine, TColumnDef& result, QStr
         error = QStringLiteral("Column ") + result.Name + QStringLiteral(" has no type");
         return false;
     }
+    // A type is a name: anything else (a text value, a bracketed name) would go out as it stands.
+    if (def[i].Kind != TToken::Word) {
+        error = QStringLiteral("Column ") + result.Name + QStringLiteral(" has no valid type");
+        return false;
+    }
     const QString type = def[i].Value.toUpper();
     QString size;
     ++i;

@@ -360,6 +360,10 @@ TEST_P(TConnector, JetTableDefinitionsAreTranslated)
     Run(QStringLiteral("ALTER TABLE Sample DROP COLUMN Extra2"));
     EXPECT_FALSE(Runs(QStringLiteral("SELECT Extra2 FROM Sample")));
     EXPECT_EQ(Count(QStringLiteral("SELECT SampleID FROM Sample WHERE Code = \"cd\"")), 2);
+    // A type is a name: a text value in its place is refused, never sent as SQL.
+    EXPECT_FALSE(Db->ExecuteAny(QStringLiteral("CREATE TABLE Other(a 'x); DROP TABLE Sample; --')")));
+    EXPECT_FALSE(Db->ExecuteAny(QStringLiteral("ALTER TABLE Sample ADD Extra4 \"INTEGER); DROP TABLE Sample; --\"")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Sample")), 2);
 }
 
 ZEP_INSTANTIATE_ENGINES(TConnector);
