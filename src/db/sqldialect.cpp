@@ -51,17 +51,15 @@ bool NormalizeDate(const QString& literal, QString& result)
     return true;
 }
 
-// "--" up to the line end (MySQL: only with a blank or control character after it) or "/* */".
-bool IsCommentStart(const QString& sql, int i, TSqlEngine engine)
+// "--" up to the line end, or "/* */", for both engines: MySQL reads "--" as two minus signs
+// unless a blank follows, and a blank the translation puts after them would turn the rest of
+// the line into a comment there.
+bool IsCommentStart(const QString& sql, int i)
 {
-    const int n = int(sql.size());
-    if (i + 1 >= n)
+    if (i + 1 >= sql.size())
         return false;
-    if (sql[i] == QLatin1Char('/'))
-        return sql[i + 1] == QLatin1Char('*');
-    if (sql[i] != QLatin1Char('-') || sql[i + 1] != QLatin1Char('-'))
-        return false;
-    return engine == TSqlEngine::SQLite || i + 2 >= n || sql[i + 2].isSpace() || sql[i + 2].unicode() < 0x20;
+    return (sql[i] == QLatin1Char('/') && sql[i + 1] == QLatin1Char('*')) ||
+        (sql[i] == QLatin1Char('-') && sql[i + 1] == QLatin1Char('-'));
 }
 
 bool Tokenize(const QString& sql, TSqlEngine engine, TTokens& tokens, QString& error)
@@ -88,7 +86,7 @@ bool Tokenize(const QString& sql, TSqlEngine engine, TTokens& tokens, QString& e
                 ++j;
             tokens.push_back({TToken::Number, sql.mid(i, j - i)});
             i = j;
-        } else if (IsCommentStart(sql, i, engine)) {
+        } else if (IsCommentStart(sql, i)) {
             // A comment reads as a blank: what it holds is never taken for a statement's text,
             // and a quote inside it starts no text value.
             int j;
@@ -394,7 +392,8 @@ void WrapSubSelectsMySQL(TTokens& tokens, bool allSubSelects)
         const QString inner = Emit(tokens, TSqlEngine::MySQL, i + 1, close);
         if (!allSubSelects && !inner.contains(QLatin1String(" LIMIT ")))
             continue;
-        const QString wrapped = QStringLiteral("(SELECT * FROM (%1) AS zep_sub%2)").arg(inner).arg(++count);
+        // One arg() call: a second one would also fill a "%2" of the statement's own text.
+        const QString wrapped = QStringLiteral("(SELECT * FROM (%1) AS zep_sub%2)").arg(inner, QString::number(++count));
         tokens.remove(i, close - i + 1);
         tokens.insert(i, {TToken::Raw, wrapped});
     }

@@ -149,6 +149,19 @@ TEST_P(TConnector, CommentsAndBracketedNamesHoldQuotesAndSemicolons)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Security")), 1);
 }
 
+TEST_P(TConnector, TextsInSubSelectsKeepTheirPercentSigns)
+{
+    ConnectWithSchema();
+    Run(QStringLiteral("INSERT INTO CardHolders (CardNumber, CardHolder, DepID, AGID, Deleted) VALUES (\"0000a001\", \"50%2 off\", 1, 1, 0)"));
+    Run(QStringLiteral("INSERT INTO CardHolders (CardNumber, CardHolder, DepID, AGID, Deleted) VALUES (\"0000a002\", \"501 off\", 1, 1, 0)"));
+    // MySQL reads the sub-select of an UPDATE on the same table as a derived table.
+    EXPECT_TRUE(Db->ExecuteAny(QStringLiteral("UPDATE CardHolders SET Deleted = 1 WHERE CardNumber IN "
+                                              "(SELECT CardNumber FROM CardHolders WHERE CardHolder = \"50%2 off\")")))
+        << Db->GetLastError().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CardHolders WHERE Deleted = 1 AND CardNumber = \"0000a001\"")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CardHolders WHERE Deleted = 1 AND CardNumber = \"0000a002\"")), 0);
+}
+
 TEST_P(TConnector, ResultSetKnowsItsCountAndMovesBothWays)
 {
     ConnectWithSchema();

@@ -12,12 +12,25 @@
 #define FUZZ_CHECK(condition, what)                                                                 \
     do {                                                                                            \
         if (!(condition)) {                                                                         \
-            std::fprintf(stderr, "fuzz check failed: %s\n  %s\n", #condition, qPrintable(QString(what))); \
+            std::fprintf(stderr, "fuzz check failed: %s\n  %s\n", #condition, fuzz::Printable(what).constData()); \
             std::abort();                                                                           \
         }                                                                                           \
     } while (false)
 
 namespace fuzz {
+
+// A message with its control characters (NUL included) written as \xNN, so all of it shows.
+inline QByteArray Printable(const QString& text)
+{
+    QByteArray out;
+    for (const char c : text.toUtf8()) {
+        if (uint8_t(c) < 0x20 && c != '\n')
+            out += QByteArray("\\x") + QByteArray::number(uint8_t(c), 16).rightJustified(2, '0');
+        else
+            out += c;
+    }
+    return out;
+}
 
 inline QByteArray Bytes(const uint8_t* data, size_t size)
 {
