@@ -234,6 +234,35 @@ TEST_P(NodesEngineTest, DropsMoveDeleteAndRestoreNodesAndDownloadTheirOptions)
     EXPECT_EQ(Dialogs.Calls.size(), 2);
 }
 
+TEST_F(NodesTest, TheTreeTakesADropOntoAGroupRowOnly)
+{
+    Setup << NodeRow("0010", "Main entrance", 1, 1) << NodeRow("0011", "Back door", 1, 2);
+    auto w = Start();
+    ASSERT_TRUE(w);
+    TfrmNodes* view = Open(*w);
+    view->parentWidget()->resize(800, 600);
+    QTreeView* tree = Tree(view);
+    auto dropAt = [&](const QString& node, const QPoint& at) {
+        SelectRow(view, NodeIndex(view, node));
+        std::unique_ptr<QMimeData> data(view->Model()->mimeData({NodeIndex(view, node)}));
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &move);
+        QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+        return drop.isAccepted();
+    };
+    const QRect group2 = tree->visualRect(Group(view, "Node group 2"));
+    EXPECT_FALSE(dropAt("0011", group2.topLeft() + QPoint(20, 0))) << "between two group rows";
+    EXPECT_FALSE(dropAt("0011", tree->visualRect(NodeIndex(view, "0010")).center())) << "onto a node row";
+    EXPECT_EQ(Children(view, "Node group 1"), (QStringList{"0010", "0011"}));
+    EXPECT_TRUE(dropAt("0011", group2.center()));
+    EXPECT_EQ(Children(view, "Node group 1"), QStringList{"0010"});
+    EXPECT_EQ(Children(view, "Node group 2"), QStringList{"0011"});
+    EXPECT_EQ(Stored("0011").at(0), "2");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, NodesEngineTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "MySQL" : "Embedded"; });
 
