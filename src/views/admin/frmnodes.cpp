@@ -50,8 +50,9 @@ TfrmNodes::TfrmNodes(TWorkstation& workstation, TViewHost&, QWidget* parent)
     columns->setStretchLastSection(true);
     columns->setSectionResizeMode(TNodeTreeModel::ColName, QHeaderView::Fixed);
     columns->resizeSection(TNodeTreeModel::ColName, 220);
-    ui->splNodes->setStretchFactor(0, 1);
-    ui->splNodes->setStretchFactor(1, 1);
+    ui->splNodes->setStretchFactor(0, 2);
+    ui->splNodes->setStretchFactor(1, 3);
+    ui->splNodes->setSizes({360, 520});
     FModel->OnDropNode = [this](const QModelIndex& node, const QModelIndex& group) { return DropNode(node, group); };
     connect(ui->VSTNodes->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection&) { SelectionChanged(selected); });
