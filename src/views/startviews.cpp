@@ -3,6 +3,7 @@
 #include "app/workstation.h"
 #include "ui/viewhost.h"
 #include "views/admin/cardholderviews.h"
+#include "views/admin/policyviews.h"
 #include "views/monitor/frmmutations.h"
 
 #include <QMdiSubWindow>
@@ -14,6 +15,7 @@ TfrmMutations* StartViews(TWorkstation& workstation, TViewHost& host, QProgressB
 
     // One line per group of views.
     InstallCardHolderViews(workstation, host);
+    InstallPolicyViews(workstation, host);
 
     live->LoadInitial(workstation.DBConnector(), progress);
     workstation.CompleteStartup(live);
