@@ -4,6 +4,7 @@
 #include "ui/viewhost.h"
 #include "views/admin/cardholderviews.h"
 #include "views/admin/nodeviews.h"
+#include "views/admin/policyviews.h"
 #include "views/monitor/frmmutations.h"
 
 #include <QMdiSubWindow>
@@ -16,6 +17,7 @@ TfrmMutations* StartViews(TWorkstation& workstation, TViewHost& host, QProgressB
     // One line per group of views.
     InstallCardHolderViews(workstation, host);
     InstallNodeViews(workstation, host);
+    InstallPolicyViews(workstation, host);
 
     live->LoadInitial(workstation.DBConnector(), progress);
     workstation.CompleteStartup(live);

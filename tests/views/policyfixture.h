@@ -1,0 +1,57 @@
+#pragma once
+// The access-policy views on a logged-in workstation whose controller is the recording
+// stand-in of the card-holder tests.
+#include "cardholderfixture.h"
+
+#include "support/accessiblenames.h"
+
+#include "link/zepserver.h"
+#include "views/admin/frmaccessgroups.h"
+#include "views/admin/frmtimeprofiles.h"
+
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+class PolicyTest : public CardHolderTest {
+protected:
+    TZEPServer& Server(TTestStation& w) { return *w.Workstation().ZEPServer(); }
+
+    // Opens the view through its toolbar button.
+    template <class TView>
+    TView* OpenByButton(TTestStation& w, const char* button)
+    {
+        if (!w.OpenRegistered(button))
+            return nullptr;
+        for (QMdiSubWindow* sub : w.ChildViews())
+            if (auto* view = qobject_cast<TView*>(sub->widget()))
+                return view;
+        return nullptr;
+    }
+
+    // Selects exactly the given rows of a list, as a click (and ctrl-clicks) would.
+    static void SelectRows(QTreeWidget* list, std::initializer_list<int> rows)
+    {
+        list->clearSelection();
+        for (int row : rows)
+            list->topLevelItem(row)->setSelected(true);
+    }
+    // Every row of a list, its columns (hidden ones too) joined by "|".
+    static QStringList Rows(QTreeWidget* list)
+    {
+        QStringList out;
+        for (int r = 0; r < list->topLevelItemCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < list->columnCount(); ++c)
+                cells << list->topLevelItem(r)->text(c);
+            out << cells.join('|');
+        }
+        return out;
+    }
+    // The received packets of one type once count of them have arrived.
+    QStringList WaitForPackets(uint8_t type, int count)
+    {
+        Eventually([&] { return Controller.Packets(type).size() >= count; });
+        return Controller.Packets(type);
+    }
+    QStringList ActionLog() { return Home.LogMessages("actionlog.log"); }
+};
