@@ -2,6 +2,7 @@
 
 #include "app/workstation.h"
 #include "ui/viewhost.h"
+#include "views/admin/adminviews.h"
 #include "views/admin/cardholderviews.h"
 #include "views/monitor/frmmutations.h"
 
@@ -14,6 +15,7 @@ TfrmMutations* StartViews(TWorkstation& workstation, TViewHost& host, QProgressB
 
     // One line per group of views.
     InstallCardHolderViews(workstation, host);
+    InstallAdminViews(workstation, host);
 
     live->LoadInitial(workstation.DBConnector(), progress);
     workstation.CompleteStartup(live);
