@@ -35,6 +35,8 @@ TfrmSecurity::TfrmSecurity(TWorkstation& workstation, TViewHost& host, QWidget* 
         {ui->chkSecTabDebug, RightDebug},           {ui->chkSecOptions, RightOptions},
         {ui->chkAccessGroups, RightAccessGroups},   {ui->chkTimeAttendance, RightTimeAttendance},
     };
+    // The caption shows its ampersand as it stands.
+    ui->chkSecTabService->setText(Tr("Status & Service").replace(QLatin1Char('&'), QLatin1String("&&")));
     // Every operator may see the mutations.
     ui->chkSecTabMutations->setChecked(true);
     ui->chkSecTabMutations->setEnabled(false);
