@@ -346,6 +346,20 @@ bool TWorkstation::FireMode() const
     return FServer && FServer->FireMode();
 }
 
+void TWorkstation::ServiceOpen()
+{
+    if (FServer)
+        FServer->ServiceOpen();
+    emit ServiceModeChanged(true);
+}
+
+void TWorkstation::ServiceReset()
+{
+    if (FServer)
+        FServer->ServiceReset();
+    emit ServiceModeChanged(false);
+}
+
 QString TWorkstation::ProfileDataFolder() const
 {
     const TZEPProfile* profile = FActiveProfileIndex >= 0 && size_t(FActiveProfileIndex) < FProfiles.size()

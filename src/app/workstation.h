@@ -90,6 +90,10 @@ public:
     bool StartupComplete() const { return FStartupComplete; }
     // True while either fire-mode bit of the controller's last status report is set.
     bool FireMode() const;
+    // Service mode of the controller: the command is sent (with a status request) and the frame
+    // told, which shows or hides its service-mode message.
+    void ServiceOpen();
+    void ServiceReset();
     // The folder of the profile's own files: data/<profile key>/ in the program folder.
     QString ProfileDataFolder() const;
 
@@ -113,6 +117,8 @@ signals:
     void ServerStatusChanged();
     // A fire message arrived: the fire-mode banner comes up at once.
     void FireMessage();
+    // The operator opened (true) or reset (false) the controller's service mode.
+    void ServiceModeChanged(bool open);
     // 0x401-0x406 for every open view, after the handler that raised it has finished.
     void ViewMessage(const TViewMessageData& message);
     void ControllerConnected();

@@ -2,6 +2,7 @@
 
 #include "app/workstation.h"
 #include "ui/viewhost.h"
+#include "views/admin/adminviews.h"
 #include "views/admin/cardholderviews.h"
 #include "views/admin/nodeviews.h"
 #include "views/admin/policyviews.h"
@@ -18,6 +19,7 @@ TfrmMutations* StartViews(TWorkstation& workstation, TViewHost& host, QProgressB
     InstallCardHolderViews(workstation, host);
     InstallNodeViews(workstation, host);
     InstallPolicyViews(workstation, host);
+    InstallAdminViews(workstation, host);
 
     live->LoadInitial(workstation.DBConnector(), progress);
     workstation.CompleteStartup(live);
