@@ -211,6 +211,7 @@ bool TfrmNodes::StoreNode(TZEPNode& node, const TZEPNode& before, bool download)
         ShowError(this, TrFormat("The node could not be saved in the database: %s", {reason}));
         return false;
     }
+    ui->VSTNodes->viewport()->update(); // the name may have changed
     if (download)
         SendNodeOptions(FWorkstation.Link(), node, &FMessages);
     return true;
