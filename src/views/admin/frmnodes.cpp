@@ -190,7 +190,7 @@ void TfrmNodes::cmdSaveGroupClick()
     const int ngid = FModel->GroupNGID(row);
     const QString oldName = FModel->GroupName(row);
     const QString newName = ui->txtNodeGroupName->text();
-    if (!db->Execute(QStringLiteral("UPDATE NodeGroup SET NGName = %1 WHERE NGID = %2").arg(db->Quote(newName)).arg(ngid))) {
+    if (!db->Execute(QStringLiteral("UPDATE NodeGroup SET NGName = %1 WHERE NGID = %2").arg(db->Quote(newName), QString::number(ngid)))) {
         ShowError(this, TrFormat("The node group name could not be saved in the database: %s", {db->GetLastError()}));
         return;
     }
