@@ -159,7 +159,8 @@ TEST_P(NodesEngineTest, GroupRenameStoresTheWholeNameAndShowsTwentyCharacters)
     auto w = Start(GetParam());
     ASSERT_TRUE(w);
     TfrmNodes* view = Open(*w);
-    const QString typed = "Hall \"A\" and the stairs"; // 24 characters
+    // Longer than 20 characters, with a quote and what looks like a placeholder.
+    const QString typed = "Hall \"A\" %2 and the stairs";
     SelectRow(view, Group(view, "Node group 2"));
     Child<QLineEdit>(view, "txtNodeGroupName")->setText(typed);
     Click(view, "cmdSaveGroup");

@@ -190,7 +190,7 @@ void TfrmNodes::cmdSaveGroupClick()
     const int ngid = FModel->GroupNGID(row);
     const QString oldName = FModel->GroupName(row);
     const QString newName = ui->txtNodeGroupName->text();
-    if (!db->Execute(QStringLiteral("UPDATE NodeGroup SET NGName = %1 WHERE NGID = %2").arg(db->Quote(newName)).arg(ngid))) {
+    if (!db->Execute(QStringLiteral("UPDATE NodeGroup SET NGName = %1 WHERE NGID = %2").arg(db->Quote(newName), QString::number(ngid)))) {
         ShowError(this, TrFormat("The node group name could not be saved in the database: %s", {db->GetLastError()}));
         return;
     }
@@ -211,6 +211,7 @@ bool TfrmNodes::StoreNode(TZEPNode& node, const TZEPNode& before, bool download)
         ShowError(this, TrFormat("The node could not be saved in the database: %s", {reason}));
         return false;
     }
+    ui->VSTNodes->viewport()->update(); // the name may have changed
     if (download)
         SendNodeOptions(FWorkstation.Link(), node, &FMessages);
     return true;
