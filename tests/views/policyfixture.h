@@ -9,8 +9,41 @@
 #include "views/admin/frmaccessgroups.h"
 #include "views/admin/frmtimeprofiles.h"
 
+#include <QListWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
+
+// The controls of one tab of the time profiles view.
+struct TTabControls {
+    QTreeWidget* Profiles;
+    QLineEdit* Name;
+    QTimeEdit* From;
+    QTimeEdit* To;
+    QListWidget* Days;
+    QTreeWidget* Windows;
+    QAbstractButton* Add;
+    QAbstractButton* Remove;
+    QWidget* Panel;
+};
+// kind: "Access" or "TimedOpen", the part of the control names that differs between the tabs.
+inline TTabControls TimeProfileTab(TfrmTimeProfiles* view, const QString& kind)
+{
+    auto child = [&](const QString& pattern) { return pattern.arg(kind); };
+    return {view->findChild<QTreeWidget*>(child("VST%1Profiles")),     view->findChild<QLineEdit*>(child("txt%1ProfileName")),
+            view->findChild<QTimeEdit*>(child("txt%1TimeFrom")),        view->findChild<QTimeEdit*>(child("txt%1TimeTo")),
+            view->findChild<QListWidget*>(child("lst%1ProfilesDays")),  view->findChild<QTreeWidget*>(child("lst%1ProfileRules")),
+            view->findChild<QAbstractButton*>(child("cmd%1AddRule")),   view->findChild<QAbstractButton*>(child("cmd%1RemoveRule")),
+            view->findChild<QWidget*>(child("pnl%1Profile"))};
+}
+// Sets the window controls as the operator would (days: 0 = Monday) and clicks the add button.
+inline void AddWindow(const TTabControls& tab, QTime from, QTime to, std::initializer_list<int> days)
+{
+    tab.From->setTime(from);
+    tab.To->setTime(to);
+    for (int day : days)
+        tab.Days->item(day)->setSelected(true);
+    tab.Add->click();
+}
 
 class PolicyTest : public CardHolderTest {
 protected:

@@ -43,14 +43,10 @@ TEST_F(PolicySimTest, OfficeHoursAndAntiPassbackDecideAtTheNodeAndATimedOpenProf
     // Access profile 1 becomes "office hours", Monday to Friday 08:00 to 17:30.
     auto* profiles = OpenByButton<TfrmTimeProfiles>(*w, "cmdTimeProfiles");
     ASSERT_NE(profiles, nullptr);
-    SelectRows(profiles->findChild<QTreeWidget*>("VSTAccessProfiles"), {0});
-    profiles->findChild<QLineEdit*>("txtAccessProfileName")->setText("office hours");
-    profiles->findChild<QTimeEdit*>("txtAccessTimeFrom")->setTime(QTime(8, 0));
-    profiles->findChild<QTimeEdit*>("txtAccessTimeTo")->setTime(QTime(17, 30));
-    auto* days = profiles->findChild<QListWidget*>("lstAccessProfilesDays");
-    for (int day = 0; day < 5; ++day)
-        days->item(day)->setSelected(true);
-    Click(profiles, "cmdAccessAddRule");
+    const TTabControls access = TimeProfileTab(profiles, "Access");
+    SelectRows(access.Profiles, {0});
+    access.Name->setText("office hours");
+    AddWindow(access, QTime(8, 0), QTime(17, 30), {0, 1, 2, 3, 4});
     Click(profiles, "cmdSaveAccessProfiles");
 
     // Access group 1 may pass node group 1 during office hours.
@@ -87,8 +83,9 @@ TEST_F(PolicySimTest, OfficeHoursAndAntiPassbackDecideAtTheNodeAndATimedOpenProf
         const TMutationRow* row = Events(*w).at(count++);
         EXPECT_EQ(row->MutType, p.Type) << p.Clock;
         EXPECT_EQ(row->MutReason, p.Reason) << p.Clock;
-        if (p.Reason == 4)
+        if (p.Reason == 4) {
             EXPECT_EQ(row->AlertText, "Accessprofile not active");
+        }
     }
 
     // Anti-passback on the rule: out and in pass, a second in is refused.
@@ -113,13 +110,9 @@ TEST_F(PolicySimTest, OfficeHoursAndAntiPassbackDecideAtTheNodeAndATimedOpenProf
     // before the window, open once it starts.
     auto* pages = profiles->findChild<QTabWidget*>("PageControl");
     pages->setCurrentIndex(1);
-    SelectRows(profiles->findChild<QTreeWidget*>("VSTTimedOpenProfiles"), {0});
-    profiles->findChild<QTimeEdit*>("txtTimedOpenTimeFrom")->setTime(QTime(8, 0));
-    profiles->findChild<QTimeEdit*>("txtTimedOpenTimeTo")->setTime(QTime(8, 5));
-    auto* openDays = profiles->findChild<QListWidget*>("lstTimedOpenProfilesDays");
-    for (int day = 0; day < 7; ++day)
-        openDays->item(day)->setSelected(true);
-    Click(profiles, "cmdTimedOpenAddRule");
+    const TTabControls open = TimeProfileTab(profiles, "TimedOpen");
+    SelectRows(open.Profiles, {0});
+    AddWindow(open, QTime(8, 0), QTime(8, 5), {0, 1, 2, 3, 4, 5, 6});
     Click(profiles, "cmdSaveTimedOpenProfiles");
     ASSERT_TRUE(Eventually([&] { return Rules(sim).contains("OPENPROFILE 1 080008057F"); }))
         << Rules(sim).toStdString();

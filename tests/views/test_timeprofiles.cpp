@@ -1,49 +1,8 @@
 #include "policyfixture.h"
 
-#include <QListWidget>
 #include <QTest>
 
 using TimeProfilesTest = PolicyTest;
-
-namespace {
-// The controls of one tab, by the part of their names that differs.
-struct TTabControls {
-    QTreeWidget* Profiles;
-    QLineEdit* Name;
-    QTimeEdit* From;
-    QTimeEdit* To;
-    QListWidget* Days;
-    QTreeWidget* Windows;
-    QAbstractButton* Add;
-    QAbstractButton* Remove;
-    QWidget* Panel;
-};
-TTabControls AccessTab(TfrmTimeProfiles* view)
-{
-    return {view->findChild<QTreeWidget*>("VSTAccessProfiles"),      view->findChild<QLineEdit*>("txtAccessProfileName"),
-            view->findChild<QTimeEdit*>("txtAccessTimeFrom"),         view->findChild<QTimeEdit*>("txtAccessTimeTo"),
-            view->findChild<QListWidget*>("lstAccessProfilesDays"),  view->findChild<QTreeWidget*>("lstAccessProfileRules"),
-            view->findChild<QAbstractButton*>("cmdAccessAddRule"),   view->findChild<QAbstractButton*>("cmdAccessRemoveRule"),
-            view->findChild<QWidget*>("pnlAccessProfile")};
-}
-TTabControls OpenTab(TfrmTimeProfiles* view)
-{
-    return {view->findChild<QTreeWidget*>("VSTTimedOpenProfiles"),      view->findChild<QLineEdit*>("txtTimedOpenProfileName"),
-            view->findChild<QTimeEdit*>("txtTimedOpenTimeFrom"),         view->findChild<QTimeEdit*>("txtTimedOpenTimeTo"),
-            view->findChild<QListWidget*>("lstTimedOpenProfilesDays"),  view->findChild<QTreeWidget*>("lstTimedOpenProfileRules"),
-            view->findChild<QAbstractButton*>("cmdTimedOpenAddRule"),   view->findChild<QAbstractButton*>("cmdTimedOpenRemoveRule"),
-            view->findChild<QWidget*>("pnlTimedOpenProfile")};
-}
-// Sets the window controls as the operator would (days: 0 = Monday) and clicks the add button.
-void AddWindow(const TTabControls& tab, QTime from, QTime to, std::initializer_list<int> days)
-{
-    tab.From->setTime(from);
-    tab.To->setTime(to);
-    for (int day : days)
-        tab.Days->item(day)->setSelected(true);
-    tab.Add->click();
-}
-} // namespace
 
 TEST_F(TimeProfilesTest, AccessProfileWindowsAreEditedWithinTheLimitAndRebuildProfileData)
 {
@@ -55,7 +14,7 @@ TEST_F(TimeProfilesTest, AccessProfileWindowsAreEditedWithinTheLimitAndRebuildPr
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowTitle(), "ZEP Time profiles");
     EXPECT_EQ(ControlsWithoutAccessibleName(view), QStringList{});
-    const TTabControls tab = AccessTab(view);
+    const TTabControls tab = TimeProfileTab(view, "Access");
     EXPECT_EQ(tab.Profiles->topLevelItemCount(), 25);
     EXPECT_TRUE(tab.Panel->isHidden());
     EXPECT_EQ(tab.Days->count(), 7);
@@ -133,7 +92,7 @@ TEST_F(TimeProfilesTest, TimedOpenTabKeepsTheEditedWindowSelected)
     ASSERT_TRUE(w);
     auto* view = OpenByButton<TfrmTimeProfiles>(*w, "cmdTimeProfiles");
     ASSERT_NE(view, nullptr);
-    const TTabControls tab = OpenTab(view);
+    const TTabControls tab = TimeProfileTab(view, "TimedOpen");
     auto* pages = view->findChild<QTabWidget*>("PageControl");
     EXPECT_EQ(pages->currentWidget()->objectName(), "tabAccessProfiles");
     pages->setCurrentWidget(view->findChild<QWidget*>("tabTimedOpenProfiles"));
@@ -170,7 +129,7 @@ TEST_P(TimeProfilesEngineTest, SavesStoreBothKindsAndUploadThemByteForByte)
     ASSERT_TRUE(w);
     auto* view = OpenByButton<TfrmTimeProfiles>(*w, "cmdTimeProfiles");
     ASSERT_NE(view, nullptr);
-    const TTabControls access = AccessTab(view);
+    const TTabControls access = TimeProfileTab(view, "Access");
     SelectRows(access.Profiles, {1});
     access.Name->setText(R"(Office "A" \ hours)");
     AddWindow(access, QTime(8, 0), QTime(17, 30), {0, 1, 2, 3, 4});
@@ -187,7 +146,7 @@ TEST_P(TimeProfilesEngineTest, SavesStoreBothKindsAndUploadThemByteForByte)
 
     auto* pages = view->findChild<QTabWidget*>("PageControl");
     pages->setCurrentIndex(1);
-    const TTabControls open = OpenTab(view);
+    const TTabControls open = TimeProfileTab(view, "TimedOpen");
     SelectRows(open.Profiles, {0});
     AddWindow(open, QTime(8, 0), QTime(8, 5), {6});
     Dialogs.Calls.clear();
