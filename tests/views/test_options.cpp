@@ -1,9 +1,11 @@
 #include "adminfixture.h"
 
 #include "common/inifile.h"
+#include "common/translation.h"
 #include "views/admin/frmoptions.h"
 
 #include <QImage>
+#include <QScopeGuard>
 
 using OptionsTest = AdminTest;
 
@@ -100,5 +102,11 @@ TEST_F(OptionsTest, PrintPictureIsStoredAsBitmap)
     TfrmOptions again;
     EXPECT_EQ(again.Picture().size(), QSize(64, 40));
     Click(&again, "cmdLoadDefault");
+    EXPECT_EQ(again.Picture().size(), QSize(16, 16));
+
+    // Kept for the whole run, it follows a language switch.
+    SetLanguage("nl");
+    auto english = qScopeGuard([] { SetLanguage("en"); });
+    EXPECT_TRUE(Eventually([&] { return Child<QLabel>(&again, "lblCustom1")->text() == "Vrij veld 1:"; }));
     EXPECT_EQ(again.Picture().size(), QSize(16, 16));
 }

@@ -106,6 +106,14 @@ TEST_F(StatusServiceTest, CommandsAndResetsReachTheController)
     EXPECT_EQ(DialogTexts(), (QStringList{"information: Saved all access profiles", "information: Saved all timed open profiles",
                                           "information: Saved all access groups"}));
     EXPECT_TRUE(Child<QPushButton>(view, "cmdServiceUploadAG")->isEnabled());
+    // An upload the controller model refuses (a time window that is not hexadecimal) is not
+    // reported as saved.
+    ASSERT_FALSE(w->Workstation().ZEPServer()->AccessProfiles.isEmpty());
+    w->Workstation().ZEPServer()->AccessProfiles[0].ProfileData = "08001700zz";
+    Dialogs.Calls.clear();
+    Click(view, "cmdUploadAccessProfiles");
+    EXPECT_EQ(DialogTexts(), QStringList{});
+    EXPECT_TRUE(Child<QPushButton>(view, "cmdUploadAccessProfiles")->isEnabled());
 
     view->parentWidget()->close();
     const QStringList log = Home.LogMessages("actionlog.log");

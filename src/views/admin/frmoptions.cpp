@@ -6,6 +6,7 @@
 #include "common/translation.h"
 #include "ui/dialogservice.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
@@ -41,6 +42,13 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent), ui(std::make_unique
 }
 
 TfrmOptions::~TfrmOptions() = default;
+
+void TfrmOptions::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        ui->retranslateUi(this);
+    QDialog::changeEvent(event);
+}
 
 void TfrmOptions::Execute()
 {

@@ -23,6 +23,10 @@ public:
     // The picture the preview holds (null when none).
     const QImage& Picture() const { return FPicture; }
 
+protected:
+    // The dialog lives for the whole run: a language switch retranslates it.
+    void changeEvent(QEvent* event) override;
+
 private:
     void cmdLoadImageClick();
     void cmdLoadDefaultClick();
