@@ -410,13 +410,13 @@ struct TColumnDef {
 bool TranslateColumnDef(TTokens def, TSqlEngine engine, TColumnDef& result, QString& error)
 {
     Trim(def);
-    if (def.isEmpty()) {
-        error = QStringLiteral("Empty column definition");
-        return false;
-    }
-    if (IsWord(def[0], "COLUMN")) {
+    if (!def.isEmpty() && IsWord(def[0], "COLUMN")) {
         def.removeFirst();
         Trim(def);
+    }
+    if (def.isEmpty()) { // also "ADD COLUMN" with nothing after it
+        error = QStringLiteral("Empty column definition");
+        return false;
     }
     static const char* tableConstraints[] = {"CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "KEY", "INDEX", "CHECK"};
     for (const char* word : tableConstraints) {

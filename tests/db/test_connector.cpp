@@ -376,6 +376,7 @@ TEST_P(TConnector, JetTableDefinitionsAreTranslated)
     // A type is a name: a text value in its place is refused, never sent as SQL.
     EXPECT_FALSE(Db->ExecuteAny(QStringLiteral("CREATE TABLE Other(a 'x); DROP TABLE Sample; --')")));
     EXPECT_FALSE(Db->ExecuteAny(QStringLiteral("ALTER TABLE Sample ADD Extra4 \"INTEGER); DROP TABLE Sample; --\"")));
+    EXPECT_FALSE(Db->ExecuteAny(QStringLiteral("ALTER TABLE Sample ADD COLUMN, Extra5 integer")));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Sample")), 2);
 }
 
