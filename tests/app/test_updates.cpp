@@ -1,3 +1,4 @@
+#include "app/frmmain.h"
 #include "app/frmupdates.h"
 #include "app/updaterlibrary.h"
 #include "common/zepactionlog.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QPushButton>
 
 namespace {
@@ -260,4 +262,23 @@ TEST_F(UpdateCheckTest, MissingLibraryIsNotReady)
     EXPECT_EQ(dialog.LogText(), "Current version: 2.4.11.0\nChecking for updates...\nFinished");
     dialog.findChild<QPushButton*>("cmdClose")->click();
     EXPECT_EQ(Home.LogMessages("actionlog.log"), QStringList({"Loaded Updates form", "Updates form closing..."}));
+}
+
+// Help > "Check for updates..." opens the check; File > Profiles the profile dialog.
+TEST(UpdateCheckMenu, FrameMenusOpenTheDialogs)
+{
+    TProgramHome home;
+    TScriptedDialogs dialogs;
+    TfrmMain w;
+    auto* check = w.findChild<QAction*>("mnuHelpCheckUpdates");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), "Check for updates...");
+    auto* profiles = w.findChild<QAction*>("mnuFileProfiles");
+    EXPECT_TRUE(profiles->isEnabled());
+    dialogs.Calls.clear();
+    check->trigger();
+    profiles->trigger();
+    ASSERT_EQ(dialogs.Calls.size(), 2);
+    EXPECT_EQ(dialogs.Calls.at(0).Text, "frmUpdates");
+    EXPECT_EQ(dialogs.Calls.at(1).Text, "frmProfileManagement");
 }
