@@ -2,7 +2,11 @@
 #include "ui_frmmain.h"
 
 #include "frmabout.h"
+#include "frmprofilemanagement.h"
+#include "frmprofilewizard.h"
 #include "frmsplash.h"
+#include "frmupdates.h"
+#include "updaterlibrary.h"
 
 #include "common/programfolder.h"
 #include "common/translation.h"
@@ -23,6 +27,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -80,7 +85,8 @@ bool TfrmMain::SecondStartupStage(TfrmSplash* splash)
     if (!ws.LoadProfiles()) {
         if (splash)
             splash->SetProgressText(Tr("Profile Wizard..."));
-        // The profile wizard runs here once it exists.
+        TfrmProfileWizard wizard(ws.ActionLog(), this);
+        Dialogs().Exec(wizard);
         ws.LoadProfiles();
     }
     if (ws.ProfileList().empty()) {
@@ -92,7 +98,11 @@ bool TfrmMain::SecondStartupStage(TfrmSplash* splash)
     // The login picks the profile, opens its database and checks the operator.
     TLoginContext context;
     context.Workstation = &ws;
-    context.ManageProfiles = [&ws] { ws.LoadProfiles(); };
+    context.ManageProfiles = [this, &ws] {
+        TfrmProfileManagement profiles(ws, this);
+        Dialogs().Exec(profiles);
+        ws.LoadProfiles();
+    };
     TfrmLogin login(context, splash);
     if (Dialogs().Exec(login) != QDialog::Accepted) {
         ws.ActionLog().Log(QStringLiteral("Closed login form, exit application"));
@@ -273,6 +283,7 @@ void TfrmMain::ConnectMenus()
     connect(ui->mnuFileExit, &QAction::triggered, this, &QWidget::close);
     connect(ui->mnuFileOpenDataDir, &QAction::triggered, this, &TfrmMain::OpenDataDirectory);
     connect(ui->mnuHelpContents, &QAction::triggered, this, &TfrmMain::ShowHelpContents);
+    connect(ui->mnuHelpCheckUpdates, &QAction::triggered, this, &TfrmMain::CheckForUpdates);
     connect(ui->mnuHelpAbout, &QAction::triggered, this, &TfrmMain::ShowAbout);
     connect(ui->mnuWindowCascade, &QAction::triggered, ui->MDIArea, &QMdiArea::cascadeSubWindows);
     connect(ui->mnuWindowTile, &QAction::triggered, ui->MDIArea, &QMdiArea::tileSubWindows);
@@ -290,7 +301,12 @@ void TfrmMain::ConnectMenus()
     connect(ui->mnuMaps, &QMenu::aboutToShow, this, &TfrmMain::FillMapsMenu);
 
     // Dialogs that come with later views stay disabled until those views exist.
-    for (QAction* a : {ui->mnuFileProfiles, ui->mnuFileOptions, ui->mnuMapsEdit, ui->mnuWindowShowTracker})
+    // Changes act on the loaded profiles in place; the list itself is read again at the next start.
+    connect(ui->mnuFileProfiles, &QAction::triggered, this, [this] {
+        TfrmProfileManagement profiles(*FWorkstation, this);
+        Dialogs().Exec(profiles);
+    });
+    for (QAction* a : {ui->mnuFileOptions, ui->mnuMapsEdit, ui->mnuWindowShowTracker})
         a->setEnabled(false);
 }
 
@@ -358,6 +374,15 @@ void TfrmMain::ShowAbout()
 {
     TfrmAbout about(this);
     Dialogs().Exec(about);
+}
+
+void TfrmMain::CheckForUpdates()
+{
+    TSharedUpdaterLibrary library(ProgramFile(UpdaterLibraryFileName()));
+    TfrmUpdates updates(ProgramUpdateCheckContext(&library, &FWorkstation->ActionLog(),
+                                                  [this] { QTimer::singleShot(0, this, &QWidget::close); }),
+                        this);
+    Dialogs().Exec(updates);
 }
 
 void TfrmMain::OpenDataDirectory()

@@ -70,6 +70,7 @@ private:
     void FillWindowMenu();
     void ShowHelpContents();
     void ShowAbout();
+    void CheckForUpdates();
     void OpenDataDirectory();
 
     std::unique_ptr<Ui::TfrmMain> ui;

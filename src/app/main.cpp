@@ -104,10 +104,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (newFolder)
-        ShowInformation(nullptr, TrFormat("Zepcentral keeps its files in %s.\n\nThere is no profile yet. To add one, "
-                                          "put a profile file (name.ini, with the sections [profile], [database] and "
-                                          "[zepconnection]) in the folder profiles there and start Zepcentral again; "
-                                          "see the README of the installation.",
+        ShowInformation(nullptr, TrFormat("Zepcentral keeps its files in %s.\n\nThere is no profile yet: the profile wizard that "
+                                          "follows creates the first one.",
                                           {QDir::toNativeSeparators(ProgramFolder())}));
 
     // 2-3. Splash and the application title.

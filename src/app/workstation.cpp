@@ -23,20 +23,6 @@ namespace {
 
 const QString Separator = QStringLiteral("-----------------------------------------------");
 
-// The connector of a profile, not yet connected.
-std::unique_ptr<TMyDBConnector> NewConnector(const TZEPProfile& profile)
-{
-    if (profile.DBType == QLatin1String("access"))
-        return std::make_unique<TMyMSAccess>(profile.DBFilename);
-    TMySQLSettings settings;
-    if (!profile.DBHost.isEmpty())
-        settings.Host = profile.DBHost;
-    settings.Port = profile.DBPort;
-    settings.User = profile.DBUsername;
-    settings.Password = profile.DBPassword;
-    settings.Database = profile.DBFilename;
-    return std::make_unique<TMyMySQL>(settings);
-}
 
 // "connected (Access)", "connected (MySQL)" in the language of the moment.
 TLiveText ConnectedText(const QString& dbType)
@@ -56,6 +42,20 @@ TLiveText NotConnectedText()
 }
 
 } // namespace
+
+std::unique_ptr<TMyDBConnector> NewProfileConnector(const TZEPProfile& profile)
+{
+    if (profile.DBType == QLatin1String("access"))
+        return std::make_unique<TMyMSAccess>(profile.DBFilename);
+    TMySQLSettings settings;
+    if (!profile.DBHost.isEmpty())
+        settings.Host = profile.DBHost;
+    settings.Port = profile.DBPort;
+    settings.User = profile.DBUsername;
+    settings.Password = profile.DBPassword;
+    settings.Database = profile.DBFilename;
+    return std::make_unique<TMyMySQL>(settings);
+}
 
 TWorkstation::TWorkstation(QObject* parent)
     : QObject(parent)
@@ -159,7 +159,7 @@ void TWorkstation::SelectProfile(int index, QString* problem)
         }
     }
 
-    FDBConnector = NewConnector(profile);
+    FDBConnector = NewProfileConnector(profile);
     TMyDBConnector* db = FDBConnector.get();
     TZEPActionLog* actionLog = FActionLog.get();
     TZEPDataLog* dataLog = FDataLog.get();

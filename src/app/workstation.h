@@ -20,6 +20,9 @@ class TPacketDispatcher;
 class TZEPConnector;
 class TZEPServer;
 
+// The database connector a profile describes (Access file or MySQL server), not yet connected.
+std::unique_ptr<TMyDBConnector> NewProfileConnector(const TZEPProfile& profile);
+
 // The three panels of the status bar: "Profile: %s", "DB: %s", "Device: %s".
 enum class TStatusPanel { Profile = 0, Database = 1, Device = 2 };
 

@@ -58,7 +58,8 @@ TEST_F(MainWindowTest, StartAndShutdownWriteTheirLinesToBothLogs)
     }
     const QString separator = "-----------------------------------------------";
     EXPECT_EQ(Home.LogMessages("actionlog.log"),
-              QStringList({separator, "Application start", "No profiles, so cannot open any database", "Application end"}));
+              QStringList({separator, "Application start", "Loading profile wizard...", "No profiles, so cannot open any database",
+                           "Application end"}));
     EXPECT_EQ(Home.LogMessages("datalog.log"), QStringList({separator, "Application start", "Application end"}));
 }
 
@@ -75,11 +76,11 @@ TEST_F(MainWindowTest, StartTrimsBothLogsAndReportsInTheActionLog)
         TfrmMain w;
         const QStringList actionLines = Home.LogMessages("actionlog.log");
         // 20000 + the two start lines: the two oldest go; the trim leaves exactly 20000, then
-        // the two trim reports and the missing-profile line follow.
-        EXPECT_EQ(actionLines.size(), 20000 + 3);
-        EXPECT_EQ(actionLines.at(actionLines.size() - 4), "Application start");
-        EXPECT_EQ(actionLines.at(actionLines.size() - 3), "Action log truncated with 2 lines");
-        EXPECT_EQ(actionLines.at(actionLines.size() - 2), "Data log truncated with 7 lines");
+        // the two trim reports, the wizard's line and the missing-profile line follow.
+        EXPECT_EQ(actionLines.size(), 20000 + 4);
+        EXPECT_EQ(actionLines.at(actionLines.size() - 5), "Application start");
+        EXPECT_EQ(actionLines.at(actionLines.size() - 4), "Action log truncated with 2 lines");
+        EXPECT_EQ(actionLines.at(actionLines.size() - 3), "Data log truncated with 7 lines");
         const QStringList dataLines = Home.LogMessages("datalog.log");
         EXPECT_EQ(dataLines.size(), 50000);
         EXPECT_EQ(dataLines.last(), "Application start");

@@ -67,7 +67,7 @@ TEST(Package, UnpackedProgramMakesTheUserFolderAndShowsItsFirstWindow)
     program.start(QDir(root).filePath("usr/bin/zepcentral"), {});
     ASSERT_TRUE(program.waitForStarted(10000));
 
-    // The first window says where the files are and how to add a profile.
+    // The first window says where the files are and that the wizard makes the first profile.
     const QString first = x.WaitForWindow("^Information$", 60000);
     EXPECT_FALSE(first.isEmpty()) << QString::fromLocal8Bit(program.readAll()).toStdString();
     const QString folder = home + "/.local/share/zepcentral";
@@ -77,7 +77,12 @@ TEST(Package, UnpackedProgramMakesTheUserFolderAndShowsItsFirstWindow)
     if (!first.isEmpty()) {
         x.XDoTool({"windowfocus", "--sync", first});
         x.Key("Return");
-        // Then the warning that nothing works without a profile, and the program ends.
+        // Then the profile wizard; cancelled, it leaves the warning that nothing works without a
+        // profile, and the program ends.
+        const QString wizard = x.WaitForWindow("^Create new ZEP Profile$", 60000);
+        ASSERT_FALSE(wizard.isEmpty());
+        x.XDoTool({"windowfocus", "--sync", wizard});
+        x.Key("Escape");
         const QString warning = x.WaitForWindow("^Warning$", 60000);
         EXPECT_FALSE(warning.isEmpty());
         x.XDoTool({"windowfocus", "--sync", warning});

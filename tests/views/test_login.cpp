@@ -168,8 +168,8 @@ TEST_F(LoginTest, NoProfilesEndsTheStartInOrder)
     QFile::remove(Home.File("profiles/second.ini"));
     TfrmMain w;
     EXPECT_FALSE(w.LoginSucceeded());
-    ASSERT_FALSE(Dialogs.Calls.isEmpty());
-    EXPECT_EQ(Dialogs.Calls.first().Text, "No profiles found! This program cannot work without a database connection!");
+    ASSERT_EQ(Dialogs.Calls.size(), 2); // the wizard (cancelled), then the warning
+    EXPECT_EQ(Dialogs.Calls.last().Text, "No profiles found! This program cannot work without a database connection!");
     EXPECT_EQ(Home.LogMessages("actionlog.log").last(), "No profiles, so cannot open any database");
 }
 
