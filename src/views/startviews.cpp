@@ -4,6 +4,7 @@
 #include "ui/viewhost.h"
 #include "views/admin/cardholderviews.h"
 #include "views/monitor/frmmutations.h"
+#include "views/monitor/monitorviews.h"
 
 #include <QMdiSubWindow>
 
@@ -14,6 +15,7 @@ TfrmMutations* StartViews(TWorkstation& workstation, TViewHost& host, QProgressB
 
     // One line per group of views.
     InstallCardHolderViews(workstation, host);
+    InstallMonitorViews(workstation, host);
 
     live->LoadInitial(workstation.DBConnector(), progress);
     workstation.CompleteStartup(live);
