@@ -3,6 +3,7 @@
 
 #include "monitorviews.h"
 #include "mutationlistmodel.h"
+#include "reportrows.h"
 
 #include "app/workstation.h"
 #include "common/functionlib.h"
@@ -181,24 +182,11 @@ void TfrmAttendance::Reload()
     TMyDBConnector* db = FWorkstation.DBConnector();
     if (!db || !db->IsConnected())
         return;
-    std::unique_ptr<TMyQuery> query;
-    if (db->Query(QStringLiteral("SELECT * FROM Attendance"), query)) {
-        std::vector<TAttendanceRow> rows;
-        rows.reserve(size_t(query->RecordCount()));
-        for (query->First(); !query->Eof(); query->Next()) {
-            TAttendanceRow row;
-            row.CardNumber = query->FieldAsString(QStringLiteral("CardNumber")).left(8);
-            row.CardHolder = query->FieldAsString(QStringLiteral("CardHolder"));
-            row.DepID = query->FieldAsInteger(QStringLiteral("DepID"));
-            row.LastSeen = query->FieldAsDateTime(QStringLiteral("LastSeen"));
-            row.LastNodeNumber = query->FieldAsString(QStringLiteral("LastNodeNumber")).left(4);
-            row.LastLocation = query->FieldAsString(QStringLiteral("LastLocation"));
-            rows.push_back(std::move(row));
-        }
+    std::vector<TAttendanceRow> rows;
+    if (LoadAttendanceRows(*db, rows)) {
         FModel->SetRows(std::move(rows));
         FStatus[0]->setText(TrFormat("Loaded %d cardholders", {QString::number(FModel->rowCount())}));
     }
-    db->FreeQuery(query);
 }
 
 void TfrmAttendance::cmdClearAttendanceClick()

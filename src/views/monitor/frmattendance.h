@@ -1,4 +1,6 @@
 #pragma once
+#include "reportrows.h"
+
 #include "views/admin/cardholderviews.h"
 
 #include <QAbstractTableModel>
@@ -16,16 +18,6 @@ class QLabel;
 class QMenu;
 class TViewHost;
 class TWorkstation;
-
-// One present card holder as the Attendance table holds it.
-struct TAttendanceRow {
-    QString CardNumber;
-    QString CardHolder;
-    int DepID = 0;
-    QDateTime LastSeen;
-    QString LastNodeNumber;
-    QString LastLocation;
-};
 
 // The rows of the attendance list: Cardnumber, Name, Department, Node, Time.
 class TAttendanceListModel : public QAbstractTableModel {

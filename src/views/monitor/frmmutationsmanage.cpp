@@ -2,6 +2,7 @@
 #include "ui_frmmutationsmanage.h"
 
 #include "fetchnamesthread.h"
+#include "reportrows.h"
 #include "monitorviews.h"
 #include "frmmutationsfilter.h"
 #include "mutationlistmenu.h"
@@ -113,40 +114,12 @@ void TfrmMutationsManage::LoadMutations()
     if (!db || !db->IsConnected())
         return;
     FLastStatement = MutationHistoryStatement(*db, ui->dtpFrom->date(), ui->dtpTo->date(), FFilter);
-    std::unique_ptr<TMyQuery> query;
-    if (!FLastStatement.isEmpty() && db->Query(FLastStatement, query)) {
-        const TTextTables& texts = FWorkstation.TextTables();
-        TNodeList& nodes = FWorkstation.NodeList();
-        std::deque<std::shared_ptr<const TMutationRow>> rows;
-        // Node texts and type texts repeat: each is made once and shared by the rows.
-        QHash<QString, QString> nodeTexts;
-        const int card = query->FieldIndex(QStringLiteral("CardNumber"));
-        const int date = query->FieldIndex(QStringLiteral("MutDate"));
-        const int type = query->FieldIndex(QStringLiteral("MutType"));
-        const int direction = query->FieldIndex(QStringLiteral("MutDirection"));
-        const int reason = query->FieldIndex(QStringLiteral("MutReason"));
-        const int node = query->FieldIndex(QStringLiteral("NodeNr"));
-        for (query->First(); !query->Eof(); query->Next()) {
-            auto row = std::make_shared<TMutationRow>();
-            row->CardNumber = TMyQuery::ToText(query->Field(card)).left(8);
-            row->MutDate = TMyQuery::ToDateTime(query->Field(date));
-            row->MutType = uint8_t(TMyQuery::ToInteger(query->Field(type)));
-            row->MutText = texts.MutationTypeText(row->MutType);
-            row->MutDirection = uint8_t(TMyQuery::ToInteger(query->Field(direction)));
-            row->MutReason = uint8_t(TMyQuery::ToInteger(query->Field(reason)));
-            row->AlertText = texts.MutationReasonText(row->MutReason);
-            row->NodeNr = TMyQuery::ToText(query->Field(node)).left(4);
-            auto text = nodeTexts.constFind(row->NodeNr);
-            if (text == nodeTexts.constEnd())
-                text = nodeTexts.insert(row->NodeNr, NodeText(FindNode(nodes, row->NodeNr), row->NodeNr));
-            row->NodeText = *text;
-            rows.push_back(std::move(row));
-        }
+    std::deque<std::shared_ptr<const TMutationRow>> rows;
+    if (LoadMutationRows(*db, FLastStatement, FWorkstation.TextTables(), FWorkstation.NodeList(), rows)) {
         const int count = int(rows.size());
         FModel->SetRows(std::move(rows));
         FStatus[0]->setText(TrFormat("Loaded %d mutations", {QString::number(count)}));
     }
-    db->FreeQuery(query);
 
     FStatus[1]->setText(Tr("Fetching names..."));
     FNamesFetched = false;

@@ -2,6 +2,7 @@
 #include "ui_frmtimeattendance.h"
 
 #include "fetchnamesthread.h"
+#include "reportrows.h"
 #include "monitorviews.h"
 #include "mutationlistmodel.h"
 
@@ -157,63 +158,9 @@ void TfrmTimeAttendance::BuildTree()
     TMyDBConnector* db = FWorkstation.DBConnector();
     if (!db || !db->IsConnected())
         return;
-    const TReportPeriod period = Period();
     const int depId = ui->cboFilterDepartment->currentIndex() > 0 ? ui->cboFilterDepartment->currentData().toInt() : 0;
-    FLastStatements << TimeAttendanceCardStatement(*db, period, depId) << TimeAttendanceStayStatement(*db, period);
-
     std::vector<std::unique_ptr<TTimeCardHolder>> rows;
-    std::unique_ptr<TMyQuery> query;
-    if (db->Query(FLastStatements.at(0), query)) {
-        rows.reserve(size_t(query->RecordCount()));
-        for (query->First(); !query->Eof(); query->Next()) {
-            auto row = std::make_unique<TTimeCardHolder>();
-            row->CardNumber = TMyQuery::ToText(query->Field(0)).left(8);
-            row->DepID = TMyQuery::ToInteger(query->Field(1));
-            row->DepName = query->FieldIsNull(QStringLiteral("DepName")) ? DepartmentName(FDepartments, row->DepID)
-                                                                       : TMyQuery::ToText(query->Field(2));
-            if (const TZEPNode* node = FindNode(FWorkstation.NodeList(), row->FirstInNodeNr))
-                row->FirstInNodeName = node->NodeName;
-            rows.push_back(std::move(row));
-        }
-    }
-    db->FreeQuery(query);
-
-    // The stays of every card in one statement, each card's in order of their start.
-    if (!rows.empty() && db->Query(FLastStatements.at(1), query)) {
-        QHash<QString, QString> nodeNames;
-        const auto nodeName = [&](const QString& number) {
-            auto it = nodeNames.constFind(number);
-            if (it == nodeNames.constEnd()) {
-                const TZEPNode* node = FindNode(FWorkstation.NodeList(), number);
-                it = nodeNames.insert(number, node ? node->NodeName : QString());
-            }
-            return *it;
-        };
-        QHash<QString, std::vector<TTimeStay>> stays;
-        const int card = query->FieldIndex(QStringLiteral("CardNumber"));
-        const int in = query->FieldIndex(QStringLiteral("InDate"));
-        const int inNode = query->FieldIndex(QStringLiteral("InNodeNr"));
-        const int out = query->FieldIndex(QStringLiteral("OutDate"));
-        const int outNode = query->FieldIndex(QStringLiteral("OutNodeNr"));
-        for (query->First(); !query->Eof(); query->Next()) {
-            TTimeStay stay;
-            stay.InDate = TMyQuery::ToDateTime(query->Field(in));
-            stay.OutDate = TMyQuery::ToDateTime(query->Field(out));
-            stay.Seconds = std::abs(double(stay.InDate.msecsTo(stay.OutDate)) / 1000.0);
-            stay.InNodeNr = TMyQuery::ToText(query->Field(inNode)).left(4);
-            stay.InNodeName = nodeName(stay.InNodeNr);
-            stay.OutNodeNr = TMyQuery::ToText(query->Field(outNode)).left(4);
-            stay.OutNodeName = nodeName(stay.OutNodeNr);
-            stays[TMyQuery::ToText(query->Field(card)).toLower()].push_back(std::move(stay));
-        }
-        for (auto& list : stays)
-            std::stable_sort(list.begin(), list.end(), [](const TTimeStay& a, const TTimeStay& b) { return a.InDate < b.InDate; });
-        // A card listed under two departments gets its stays under both.
-        for (auto& row : rows)
-            for (const TTimeStay& stay : stays.value(row->CardNumber.toLower()))
-                row->AddStay(stay);
-    }
-    db->FreeQuery(query);
+    LoadTimeAttendance(*db, Period(), depId, FWorkstation.NodeList(), FDepartments, rows, &FLastStatements);
     FModel->SetRows(std::move(rows));
     if (FSortColumn >= 0)
         ui->VSTTimeAttendance->header()->setSortIndicatorShown(false);
