@@ -1,5 +1,6 @@
 #include "bulkdata.h"
 
+#include "dbschema.h"
 #include "mydbconnector.h"
 
 #include <QDateTime>
@@ -170,6 +171,16 @@ bool Fill(TMyDBConnector& db, const TBulkCounts& counts, QString& error)
     return mutations.Flush(error) && stays.Flush(error) && present.Flush(error);
 }
 
+// The indexes of the tables the bulk fills, as the schema makes them.
+QStringList BigTableIndexes()
+{
+    QStringList list;
+    for (const QString& index : SchemaIndexStatements())
+        if (index.contains(QLatin1String(" ON Mutations ")) || index.contains(QLatin1String(" ON TimeAttendance ")))
+            list << index;
+    return list;
+}
+
 } // namespace
 
 bool CreateBulkData(TMyDBConnector& db, const TBulkCounts& counts, QString& error)
@@ -178,11 +189,26 @@ bool CreateBulkData(TMyDBConnector& db, const TBulkCounts& counts, QString& erro
         error = QStringLiteral("Bulk data needs at least one card holder and one node");
         return false;
     }
+    const bool embedded = db.GetDBType() == QLatin1String("access");
+    // The embedded engine: a large page cache for the transaction, and the indexes of the big
+    // tables built once from the finished tables instead of row by row (all within the
+    // transaction, so a failure leaves the database as it was).
+    const QStringList indexes = embedded ? BigTableIndexes() : QStringList();
+    if (embedded)
+        db.ExecuteAny(QStringLiteral("PRAGMA cache_size = -262144"));
     if (!db.ExecuteAny(QStringLiteral("BEGIN"))) {
         error = db.GetLastError();
         return false;
     }
-    if (!Fill(db, counts, error)) {
+    for (const QString& index : indexes)
+        db.ExecuteAny(QStringLiteral("DROP INDEX ") + index.section(QLatin1Char(' '), 2, 2));
+    bool ok = Fill(db, counts, error);
+    for (const QString& index : indexes)
+        if (ok && !db.ExecuteAny(index)) {
+            error = db.GetLastError();
+            ok = false;
+        }
+    if (!ok) {
         db.ExecuteAny(QStringLiteral("ROLLBACK"));
         return false;
     }

@@ -108,6 +108,8 @@ public:
 
     // Names of the tables in the database (empty when not connected).
     virtual QStringList TableNames() = 0;
+    // Names of the indexes of every table (empty when not connected).
+    virtual QStringList IndexNames() = 0;
 
     // One unit of work that no other workstation can interleave with: the embedded engine takes
     // the database's write lock at once (BEGIN IMMEDIATE), the server engine the named lock

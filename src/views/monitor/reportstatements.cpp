@@ -36,9 +36,11 @@ QString PeriodCondition(const TMyDBConnector& db, const TReportPeriod& period)
         return IsMySQL(db) ? QStringLiteral("(%1 = %2) ").arg(WeekOfYearFromFirstJanuaryMySQL(QStringLiteral("InDate"), 2), week)
                            : QStringLiteral("(DATEPART(\"ww\",InDate,2,1) = %1) ").arg(week);
     }
-    // The whole "To" day: a stay counts when it ends before the next day begins.
-    return QStringLiteral("(InDate >= %1) AND (%2 > OutDate) ")
-        .arg(DayLiteral(db, period.From), DayLiteral(db, period.To.addDays(1)));
+    // The whole "To" day: a stay counts when it ends before the next day begins. A stay starts
+    // before it ends, so its start lies before that day too: said outright, the engine reads
+    // only the stays of the period instead of every stay in card order.
+    const QString end = DayLiteral(db, period.To.addDays(1));
+    return QStringLiteral("(InDate >= %1) AND (InDate < %2) AND (%2 > OutDate) ").arg(DayLiteral(db, period.From), end);
 }
 
 } // namespace
