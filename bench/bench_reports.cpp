@@ -2,8 +2,8 @@
 //   build/release/zepdb --bulk /tmp/bulk.accdb   (2 048 card holders, 200 nodes, 2 000 000 mutations, 730 days)
 //   ZEP_BULK_DB=/tmp/bulk.accdb build/release/bench_reports
 // Each report is timed as the view does it (statements, rows, model, a painted list) beside
-// the same statements stepped through raw by the engine; "rss_MiB" is what the view's rows and
-// model hold (resident memory before and after, the result kept).
+// the same statements stepped through raw by the engine; "heap_MiB" is the memory the view's
+// rows and model hold (heap in use before and after, the result kept).
 #include "common/texttables.h"
 #include "db/mymsaccess.h"
 #include "db/sqldialect.h"
@@ -21,7 +21,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include <unistd.h>
+#include <malloc.h>
 
 namespace {
 
@@ -64,13 +64,11 @@ private:
     }
 };
 
-double ResidentMiB()
+// Heap in use (whatever the allocator keeps resident after earlier benchmarks).
+double HeapMiB()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 // A list view the size of a child window, shown and painted once.
@@ -146,17 +144,17 @@ void History(benchmark::State& state, const QString& sql)
     double rss = 0;
     qint64 rows = 0;
     for (auto _ : state) {
-        const double before = ResidentMiB();
+        const double before = HeapMiB();
         std::deque<std::shared_ptr<const TMutationRow>> list;
         LoadMutationRows(*bulk.Db, sql, bulk.Texts, bulk.Nodes, list);
         TMutationListModel model(nullptr, TMutationListModel::TKind::History);
         model.SetRows(std::move(list));
         Paint(&model);
-        rss = std::max(rss, ResidentMiB() - before);
+        rss = std::max(rss, HeapMiB() - before);
         rows = model.rowCount();
     }
     state.counters["rows"] = double(rows);
-    state.counters["rss_MiB"] = rss;
+    state.counters["heap_MiB"] = rss;
 }
 
 void BM_HistoryNewest100000(benchmark::State& state) { History(state, NewestStatement(TBulk::Instance())); }
@@ -206,17 +204,17 @@ void BM_AttendanceRefresh(benchmark::State& state)
     double rss = 0;
     qint64 rows = 0;
     for (auto _ : state) {
-        const double before = ResidentMiB();
+        const double before = HeapMiB();
         std::vector<TAttendanceRow> list;
         LoadAttendanceRows(*bulk.Db, list);
         TAttendanceListModel model(&bulk.Departments);
         model.SetRows(std::move(list));
         Paint(&model);
-        rss = std::max(rss, ResidentMiB() - before);
+        rss = std::max(rss, HeapMiB() - before);
         rows = model.rowCount();
     }
     state.counters["rows"] = double(rows);
-    state.counters["rss_MiB"] = rss;
+    state.counters["heap_MiB"] = rss;
 }
 BENCHMARK(BM_AttendanceRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
@@ -234,7 +232,7 @@ void BM_TimeAttendanceMonth(benchmark::State& state)
     double rss = 0;
     qint64 holders = 0, stays = 0;
     for (auto _ : state) {
-        const double before = ResidentMiB();
+        const double before = HeapMiB();
         std::vector<std::unique_ptr<TTimeCardHolder>> rows;
         LoadTimeAttendance(*bulk.Db, LastMonth(bulk), 0, bulk.Nodes, bulk.Departments, rows);
         TTimeAttendanceModel model(&bulk.Departments);
@@ -244,11 +242,11 @@ void BM_TimeAttendanceMonth(benchmark::State& state)
             stays += qint64(row->Stays.size());
         model.SetRows(std::move(rows));
         Paint(&model);
-        rss = std::max(rss, ResidentMiB() - before);
+        rss = std::max(rss, HeapMiB() - before);
     }
     state.counters["cardholders"] = double(holders);
     state.counters["stays"] = double(stays);
-    state.counters["rss_MiB"] = rss;
+    state.counters["heap_MiB"] = rss;
 }
 BENCHMARK(BM_TimeAttendanceMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -478,3 +478,68 @@ TEST_F(CardHolderTest, LiveListStartsWithOneNameStatement)
     EXPECT_EQ(live.Model()->Row(19)->CardHolder, "Anna");
     EXPECT_EQ(live.Model()->Row(18)->CardHolder, "");
 }
+
+// Renders the report views for docs/screenshots when ZEP_SCREENSHOT_DIR names a folder:
+//   ZEP_SCREENSHOT_DIR=docs/screenshots build/<cfg>/test_views --gtest_filter='ReportScreenshots*'
+using ReportScreenshots = CardHolderTest;
+
+TEST_F(ReportScreenshots, Render)
+{
+    const QString folder = qEnvironmentVariable("ZEP_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZEP_SCREENSHOT_DIR not set";
+    const QString out = QDir(folder).absolutePath();
+    const QStringList names = {"Anna de Vries", "Bram Jansen", "Carla Bakker", "Daan Visser", "Eva Smit", "Finn Meijer"};
+    Setup << LocalNode("0010", "Main entrance") << LocalNode("0011", "Back door") << LocalNode("0012", "Office")
+          << "INSERT INTO Department (DepName) VALUES(\"Management\")" << "INSERT INTO Department (DepName) VALUES(\"Sales\")"
+          << "INSERT INTO Department (DepName) VALUES(\"Production\")";
+    const QDate today = QDate::currentDate();
+    const QString nodes[] = {"0010", "0011", "0012"};
+    for (int i = 0; i < names.size(); ++i) {
+        const QString card = QString("1000a%1").arg(i * 0x111, 3, 16, QChar('0'));
+        Setup << Holder(1 + i % 3, 1, card, names[i]);
+        for (int d = 6; d >= 0; --d) {
+            const QDate day = today.addDays(-d);
+            const QDateTime in(day, QTime(7 + i % 3, 10 * i + d, 12));
+            const QDateTime out = in.addSecs(8 * 3600 + 600 * i + 60 * d);
+            const QString node = nodes[(i + d) % 3];
+            Setup << Mutation(card, in.toString("yyyy-MM-dd HH:mm:ss"), 2, 1, node);
+            if (d > 0 || i % 2) {
+                Setup << Mutation(card, out.toString("yyyy-MM-dd HH:mm:ss"), 2, 0, nodes[(i + d + 1) % 3])
+                      << Stay(card, 1 + i % 3, in.toString("yyyy-MM-dd HH:mm:ss"), out.toString("yyyy-MM-dd HH:mm:ss"), node,
+                              nodes[(i + d + 1) % 3]);
+            } else {
+                Setup << Present(card, names[i], 1 + i % 3, in.toString("yyyy-MM-dd HH:mm:ss"),
+                                 node == "0010" ? "Main entrance" : node == "0011" ? "Back door" : "Office");
+            }
+        }
+    }
+    const QString noon = QDateTime(today, QTime(12, 30)).toString("yyyy-MM-dd HH:mm:ss");
+    Setup << Mutation("00000000", noon, 4, 1, "0011") << Mutation("1000a111", noon, 1, 1, "0012", 4)
+          << Mutation("00000000", QDateTime(today, QTime(12, 45)).toString("yyyy-MM-dd HH:mm:ss"), 4, 0, "0011");
+    auto w = Start();
+    w->Window().resize(1100, 760);
+
+    auto* history = w->OpenView<TfrmMutationsManage>();
+    history->parentWidget()->resize(860, 480);
+    history->findChild<QDateEdit*>("dtpFrom")->setDate(today.addDays(-1));
+    Click(history, "cmdFilterApply");
+    ASSERT_TRUE(Eventually([&] { return history->NamesFetched(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(history->grab().save(out + "/mutation-history.png"));
+
+    auto* attendance = w->OpenView<TfrmAttendance>();
+    attendance->parentWidget()->resize(820, 360);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(attendance->grab().save(out + "/attendance.png"));
+
+    auto* report = w->OpenView<TfrmTimeAttendance>();
+    report->parentWidget()->resize(900, 520);
+    report->findChild<QDateEdit*>("dtpFrom")->setDate(today.addDays(-7));
+    Click(report, "cmdFilterApply");
+    ASSERT_TRUE(Eventually([&] { return report->NamesFetched(); }));
+    report->findChild<QTreeView*>("VSTTimeAttendance")->expand(report->Model()->index(0, 0));
+    report->findChild<QTreeView*>("VSTTimeAttendance")->expand(report->Model()->index(2, 0));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(report->grab().save(out + "/time-attendance.png"));
+}
