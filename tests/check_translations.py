@@ -5,7 +5,9 @@ import re
 import sys
 
 root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
-CALL = re.compile(r'\b(?:Tr|TrFormat|TrNoop|tr|QT_TR_NOOP)\(\s*"((?:[^"\\]|\\.)*)"')
+# The text is the first argument: one or more adjacent literals, joined as the compiler does.
+CALL = re.compile(r'\b(?:Tr|TrFormat|TrNoop|tr|QT_TR_NOOP)\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)')
+LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
 UI_STRING = re.compile(r'<string(?![^>]*notr="true")[^>]*>([^<]+)</string>')
 
 
@@ -44,7 +46,8 @@ texts = {}
 for path in sorted((root / "src").rglob("*")):
     if path.suffix in (".cpp", ".h"):
         for m in CALL.finditer(path.read_text(encoding="utf-8")):
-            texts.setdefault(unescape_c(m.group(1)), f"{path.relative_to(root)}")
+            text = "".join(LITERAL.findall(m.group(1)))
+            texts.setdefault(unescape_c(text), f"{path.relative_to(root)}")
     elif path.suffix == ".ui":
         for m in UI_STRING.finditer(path.read_text(encoding="utf-8")):
             texts.setdefault(unescape_xml(m.group(1)), f"{path.relative_to(root)}")

@@ -55,6 +55,7 @@ void TfrmMain::ConnectWorkstation()
     connect(ws, &TWorkstation::StatusChanged, this, &TfrmMain::ShowStatus);
     connect(ws, &TWorkstation::ServerStatusChanged, this, &TfrmMain::ShowServerStatus);
     connect(ws, &TWorkstation::FireMessage, this, &TfrmMain::ShowFireMode);
+    connect(ws, &TWorkstation::ServiceModeChanged, this, &TfrmMain::ShowServiceMode);
     connect(ws, &TWorkstation::EventStoreChanged, this, &TfrmMain::ShowEventStoreWarning);
     connect(ws, &TWorkstation::ViewMessage, this, [this](const TViewMessageData& message) { PostToViews(message); });
     connect(ws, &TWorkstation::OperatorError, this, [this](const QString& text) { ShowError(this, text); });
@@ -112,15 +113,31 @@ void TfrmMain::CompleteStartup(TfrmSplash* splash)
     FMutations = StartViews(ws, *this, splash ? splash->ProgressBar() : nullptr);
 }
 
-void TfrmMain::ShowFireMode()
+void TfrmMain::ShowMessagePanel(const QColor& colour, const QString& colourName, const QString& text)
 {
     QPalette palette = ui->pnlMessages->palette();
-    palette.setColor(QPalette::Window, QColor(255, 0, 0));
+    palette.setColor(QPalette::Window, colour);
     ui->pnlMessages->setPalette(palette);
-    ui->pnlMessages->setProperty("zepColour", QStringLiteral("red"));
-    ui->lblMessages->setText(Tr("System is in fire-mode!"));
+    ui->pnlMessages->setProperty("zepColour", colourName);
+    ui->lblMessages->setText(text);
     ui->pnlMessages->show();
+}
+
+void TfrmMain::ShowFireMode()
+{
+    ShowMessagePanel(QColor(255, 0, 0), QStringLiteral("red"), Tr("System is in fire-mode!"));
     ui->cmdResetFire->show();
+}
+
+void TfrmMain::ShowServiceMode(bool open)
+{
+    ui->cmdResetFire->hide();
+    if (open) {
+        ShowMessagePanel(QColor(255, 255, 0), QStringLiteral("yellow"), Tr("System is in service-mode!"));
+    } else {
+        ui->pnlMessages->setProperty("zepColour", QString());
+        ui->pnlMessages->hide();
+    }
 }
 
 void TfrmMain::ShowServerStatus()

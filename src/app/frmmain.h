@@ -59,6 +59,8 @@ private:
     void ShowEventStoreWarning();
     void ShowServerStatus();
     void ShowFireMode();
+    void ShowServiceMode(bool open);
+    void ShowMessagePanel(const QColor& colour, const QString& colourName, const QString& text);
     void cmdResetFireClick();
     void SetUpToolBar();
     void SetUpStatusBar();

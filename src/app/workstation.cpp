@@ -86,13 +86,24 @@ void TWorkstation::OpenLogs()
     FDataLog->Log(Separator);
     FDataLog->Log(QStringLiteral("Application start"));
 
-    // Both trims are reported in the action log.
+    // Both trims are reported in the action log, at start and while running: each log is kept
+    // to its limit and trimmed again whenever it has grown to twice that.
     emit StartupProgress(Tr("Checking action log..."));
-    if (const int removed = TrimLog(FActionLog->GetFileName(), TZEPActionLog::MaxLines); removed > 0)
+    const auto actionTrimmed = [this](int removed) {
         FActionLog->Log(QStringLiteral("Action log truncated with %1 lines").arg(removed));
+    };
+    if (const int removed = FActionLog->SetLineLimit(TZEPActionLog::MaxLines, actionTrimmed); removed > 0)
+        actionTrimmed(removed);
     emit StartupProgress(Tr("Checking data log..."));
-    if (const int removed = TrimLog(FDataLog->GetFileName(), TZEPDataLog::MaxLines); removed > 0)
+    const auto dataTrimmed = [this](int removed) {
         FActionLog->Log(QStringLiteral("Data log truncated with %1 lines").arg(removed));
+    };
+    if (const int removed = FDataLog->SetLineLimit(TZEPDataLog::MaxLines, dataTrimmed); removed > 0)
+        dataTrimmed(removed);
+    // From here on a log that cannot be written stops nothing: its entries wait in memory, the
+    // operator sees it in the status bar, and every new entry tries again.
+    for (TMyLogger* log : {static_cast<TMyLogger*>(FActionLog.get()), static_cast<TMyLogger*>(FDataLog.get())})
+        log->SetWriteErrorHandler([this](const QString&) { emit EventStoreChanged(); });
 }
 
 QString TWorkstation::ApplyLanguage()
@@ -335,6 +346,20 @@ bool TWorkstation::FireMode() const
     return FServer && FServer->FireMode();
 }
 
+void TWorkstation::ServiceOpen()
+{
+    if (FServer)
+        FServer->ServiceOpen();
+    emit ServiceModeChanged(true);
+}
+
+void TWorkstation::ServiceReset()
+{
+    if (FServer)
+        FServer->ServiceReset();
+    emit ServiceModeChanged(false);
+}
+
 QString TWorkstation::ProfileDataFolder() const
 {
     const TZEPProfile* profile = FActiveProfileIndex >= 0 && size_t(FActiveProfileIndex) < FProfiles.size()
@@ -355,6 +380,8 @@ QString TWorkstation::EventStoreWarning() const
         if (FSetAside > 0)
             parts << TrFormat("Events set aside: %d", {QString::number(FSetAside)});
     }
+    if ((FActionLog && FActionLog->Failing()) || (FDataLog && FDataLog->Failing()))
+        parts << Tr("Log cannot be written!");
     return parts.join(QStringLiteral("  "));
 }
 
@@ -373,6 +400,10 @@ QString TWorkstation::EventStoreDetail() const
             lines << TrFormat("%d events were refused by the database and set aside in %s.",
                               {QString::number(FSetAside), QDir::toNativeSeparators(store.RefusedFile())});
     }
+    for (const TMyLogger* log : {static_cast<const TMyLogger*>(FActionLog.get()), static_cast<const TMyLogger*>(FDataLog.get())})
+        if (log && log->Failing())
+            lines << TrFormat("%s. Its entries are kept and written as soon as it can be written again.",
+                              {log->Problem()});
     return lines.join(QLatin1Char('\n'));
 }
 

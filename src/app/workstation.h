@@ -90,12 +90,16 @@ public:
     bool StartupComplete() const { return FStartupComplete; }
     // True while either fire-mode bit of the controller's last status report is set.
     bool FireMode() const;
+    // Service mode of the controller: the command is sent (with a status request) and the frame
+    // told, which shows or hides its service-mode message.
+    void ServiceOpen();
+    void ServiceReset();
     // The folder of the profile's own files: data/<profile key>/ in the program folder.
     QString ProfileDataFolder() const;
 
-    // What the operator must know about the events' way into the database, in the current
-    // language: events waiting in the journal, events held nowhere, events set aside; empty
-    // while all is well. The warning is short (a status-bar label), the detail says why.
+    // What the operator must know about the events' way into the database and the logs, in the
+    // current language: events waiting in the journal, events held nowhere, events set aside, a
+    // log that cannot be written; empty while all is well. The warning is short (a status-bar label), the detail says why.
     QString EventStoreWarning() const;
     QString EventStoreDetail() const;
 
@@ -113,6 +117,8 @@ signals:
     void ServerStatusChanged();
     // A fire message arrived: the fire-mode banner comes up at once.
     void FireMessage();
+    // The operator opened (true) or reset (false) the controller's service mode.
+    void ServiceModeChanged(bool open);
     // 0x401-0x406 for every open view, after the handler that raised it has finished.
     void ViewMessage(const TViewMessageData& message);
     void ControllerConnected();
@@ -121,7 +127,7 @@ signals:
     // the transport's reports (a warning).
     void OperatorError(const QString& text);
     void OperatorWarning(const QString& text);
-    // EventStoreWarning changed.
+    // EventStoreWarning changed (also when a log stops or starts taking entries again).
     void EventStoreChanged();
 
 private:

@@ -42,31 +42,57 @@ int BcdToInt(uint8_t value)
 
 int TrimLog(const QString& path, int maxLines)
 {
+    return TrimLogFile(path, maxLines).Removed;
+}
+
+TLogTrim TrimLogFile(const QString& path, int maxLines)
+{
+    TLogTrim result;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray content = in.readAll();
-    in.close();
-    QList<QByteArray> lines = content.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the line end of the last line
-    const int count = int(lines.size());
-    if (count <= maxLines)
-        return 0;
-    const int removed = count - maxLines;
+        return result;
+    constexpr qint64 Chunk = 1 << 16;
+    qint64 count = 0;
+    char last = '\n';
+    for (QByteArray block = in.read(Chunk); !block.isEmpty(); block = in.read(Chunk)) {
+        count += block.count('\n');
+        last = block.back();
+    }
+    if (last != '\n')
+        ++count; // a last line without its line end
+    if (count <= maxLines) {
+        result.Lines = count;
+        return result;
+    }
+    const qint64 removed = count - maxLines;
+    // Skip the oldest lines, then copy the rest line by line with CR LF line ends.
+    in.seek(0);
+    qint64 skipped = 0;
+    QByteArray line;
+    while (skipped < removed && !in.atEnd()) {
+        line = in.readLine();
+        if (line.isEmpty())
+            return result;
+        if (line.endsWith('\n'))
+            ++skipped;
+    }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        return 0;
-    for (int i = removed; i < count; ++i) {
-        QByteArray line = lines.at(i);
+        return result;
+    while (!in.atEnd()) {
+        line = in.readLine();
+        if (line.endsWith('\n'))
+            line.chop(1);
         if (line.endsWith('\r'))
             line.chop(1);
         out.write(line);
         out.write("\r\n");
     }
-    if (!out.commit())
-        return 0;
-    return removed;
+    if (in.error() != QFileDevice::NoError || !out.commit())
+        return result;
+    result.Lines = maxLines;
+    result.Removed = int(removed);
+    return result;
 }
 
 uint8_t IntToBcd(int value)

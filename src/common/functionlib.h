@@ -23,6 +23,13 @@ int BcdToInt(uint8_t value);
 uint8_t IntToBcd(int value);
 // Keeps the newest maxLines lines of a text file; returns how many were removed (0 on any failure).
 int TrimLog(const QString& path, int maxLines);
+// The same, also telling how many lines the file holds afterwards (-1 when it could not be read).
+// Reads the file twice as a stream, never whole, so a large log costs no memory.
+struct TLogTrim {
+    qint64 Lines = -1;
+    int Removed = 0;
+};
+TLogTrim TrimLogFile(const QString& path, int maxLines);
 // Keeps only 0-9 and a-z.
 QString KeepDigitsAndLowercase(const QString& text);
 bool IntInArray(int value, const QVector<int>& array);

@@ -48,9 +48,12 @@ std::unique_ptr<TGettextTranslator>& Translator()
 
 QString LocaleFolder()
 {
-    const QString own = ProgramFile(QStringLiteral("locale"));
-    if (QFileInfo(own).isDir())
-        return own;
+    // The program folder's own catalogues first, then those beside the executable (a build, a
+    // portable installation), then the installed program's shared ones.
+    for (const QString& folder : {ProgramFile(QStringLiteral("locale")), QDir(ExecutableFolder()).filePath(QStringLiteral("locale")),
+                                  QDir(SharedDataFolder()).filePath(QStringLiteral("locale"))})
+        if (QFileInfo(folder).isDir())
+            return folder;
     return QDir(ExecutableFolder()).filePath(QStringLiteral("locale"));
 }
 

@@ -26,6 +26,8 @@ const char* const CreateEventKeys =
     "CREATE TABLE EventKeys(EventKey TEXT(40) CONSTRAINT EventKey PRIMARY KEY, StoredDate DATETIME)";
 // A card's events after a moment: found without reading the card's whole history.
 const char* const CreateMutationsCardDate = "CREATE INDEX MutationsCardDate ON Mutations (CardNumber, MutDate)";
+// A card's newest stay: found without sorting the card's history.
+const char* const CreateTimeAttendanceCardIn = "CREATE INDEX TimeAttendanceCardIn ON TimeAttendance (CardNumber, InDate)";
 // The reports on years of data: the stays of a period without reading every stay.
 const char* const ReportIndexes[] = {
     "CREATE INDEX TimeAttendanceInDate ON TimeAttendance (InDate)",
@@ -196,7 +198,7 @@ QStringList SchemaIndexStatements()
         QStringLiteral("CREATE INDEX MutationsMutDate ON Mutations (MutDate)"),
         QStringLiteral("CREATE INDEX MutationsCardNumber ON Mutations (CardNumber)"),
         QString::fromLatin1(CreateMutationsCardDate),
-        QStringLiteral("CREATE INDEX TimeAttendanceCardIn ON TimeAttendance (CardNumber, InDate)"),
+        QString::fromLatin1(CreateTimeAttendanceCardIn),
         QStringLiteral("CREATE INDEX CardHoldersCardNumber ON CardHolders (CardNumber)"),
         QStringLiteral("CREATE INDEX NodeNodeNumber ON Node (NodeNumber)"),
     } + ReportIndexStatements();
@@ -347,6 +349,9 @@ void AddEventTables(TMyDBConnector& db)
         return;
     db.ExecuteAny(QString::fromLatin1(CreateEventKeys));
     db.ExecuteAny(QString::fromLatin1(CreateMutationsCardDate));
+    // A database of an earlier release may lack it (its upgrade creates the table bare): closing
+    // a stay then sorts the card's whole history. Refused when it exists, which is as good.
+    db.ExecuteAny(QString::fromLatin1(CreateTimeAttendanceCardIn));
 }
 
 QStringList UpgradeStatements(int version)

@@ -51,6 +51,17 @@ bool NormalizeDate(const QString& literal, QString& result)
     return true;
 }
 
+// "--" up to the line end, or "/* */", for both engines: MySQL reads "--" as two minus signs
+// unless a blank follows, and a blank the translation puts after them would turn the rest of
+// the line into a comment there.
+bool IsCommentStart(const QString& sql, int i)
+{
+    if (i + 1 >= sql.size())
+        return false;
+    return (sql[i] == QLatin1Char('/') && sql[i + 1] == QLatin1Char('*')) ||
+        (sql[i] == QLatin1Char('-') && sql[i + 1] == QLatin1Char('-'));
+}
+
 bool Tokenize(const QString& sql, TSqlEngine engine, TTokens& tokens, QString& error)
 {
     const int n = int(sql.size());
@@ -74,6 +85,24 @@ bool Tokenize(const QString& sql, TSqlEngine engine, TTokens& tokens, QString& e
             while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('.')))
                 ++j;
             tokens.push_back({TToken::Number, sql.mid(i, j - i)});
+            i = j;
+        } else if (IsCommentStart(sql, i)) {
+            // A comment reads as a blank: what it holds is never taken for a statement's text,
+            // and a quote inside it starts no text value.
+            int j;
+            if (c == QLatin1Char('-')) {
+                j = int(sql.indexOf(QLatin1Char('\n'), i));
+                if (j < 0)
+                    j = n;
+            } else {
+                j = int(sql.indexOf(QLatin1String("*/"), i + 2));
+                if (j < 0) {
+                    error = QStringLiteral("Unterminated comment in statement");
+                    return false;
+                }
+                j += 2;
+            }
+            tokens.push_back({TToken::Space, QStringLiteral(" ")});
             i = j;
         } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             QString value;
@@ -155,9 +184,13 @@ QString EmitToken(const TToken& t, TSqlEngine engine)
     }
     case TToken::Date:
         return QLatin1Char('\'') + t.Value + QLatin1Char('\'');
-    case TToken::Ident:
-        return engine == TSqlEngine::MySQL ? QLatin1Char('`') + t.Value + QLatin1Char('`')
-                                            : QLatin1Char('"') + t.Value + QLatin1Char('"');
+    case TToken::Ident: {
+        // A quote of the engine's own inside a bracketed name is doubled, so the name ends where it should.
+        const QChar quote = engine == TSqlEngine::MySQL ? QLatin1Char('`') : QLatin1Char('"');
+        QString name = t.Value;
+        name.replace(quote, QString(2, quote));
+        return quote + name + quote;
+    }
     default:
         return t.Value;
     }
@@ -363,7 +396,8 @@ void WrapSubSelectsMySQL(TTokens& tokens, bool allSubSelects)
         const QString inner = Emit(tokens, TSqlEngine::MySQL, i + 1, close);
         if (!allSubSelects && !inner.contains(QLatin1String(" LIMIT ")))
             continue;
-        const QString wrapped = QStringLiteral("(SELECT * FROM (%1) AS zep_sub%2)").arg(inner).arg(++count);
+        // One arg() call: a second one would also fill a "%2" of the statement's own text.
+        const QString wrapped = QStringLiteral("(SELECT * FROM (%1) AS zep_sub%2)").arg(inner, QString::number(++count));
         tokens.remove(i, close - i + 1);
         tokens.insert(i, {TToken::Raw, wrapped});
     }
@@ -380,13 +414,13 @@ struct TColumnDef {
 bool TranslateColumnDef(TTokens def, TSqlEngine engine, TColumnDef& result, QString& error)
 {
     Trim(def);
-    if (def.isEmpty()) {
-        error = QStringLiteral("Empty column definition");
-        return false;
-    }
-    if (IsWord(def[0], "COLUMN")) {
+    if (!def.isEmpty() && IsWord(def[0], "COLUMN")) {
         def.removeFirst();
         Trim(def);
+    }
+    if (def.isEmpty()) { // also "ADD COLUMN" with nothing after it
+        error = QStringLiteral("Empty column definition");
+        return false;
     }
     static const char* tableConstraints[] = {"CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "KEY", "INDEX", "CHECK"};
     for (const char* word : tableConstraints) {
@@ -400,6 +434,11 @@ bool TranslateColumnDef(TTokens def, TSqlEngine engine, TColumnDef& result, QStr
     int i = NextSolid(def, 1);
     if (i >= def.size()) {
         error = QStringLiteral("Column ") + result.Name + QStringLiteral(" has no type");
+        return false;
+    }
+    // A type is a name: anything else (a text value, a bracketed name) would go out as it stands.
+    if (def[i].Kind != TToken::Word) {
+        error = QStringLiteral("Column ") + result.Name + QStringLiteral(" has no valid type");
         return false;
     }
     const QString type = def[i].Value.toUpper();

@@ -96,7 +96,7 @@ const TTimeProfile* RuleAccessProfile(const QVector<TTimeProfile>& profiles, int
 
 QString RuleProfileText(const QVector<TTimeProfile>& profiles, int profileId)
 {
-    if (profileId == 0)
+    if (profileId <= 0)
         return Tr("Always");
     const TTimeProfile* profile = RuleAccessProfile(profiles, profileId);
     return profile ? profile->ProfileName : QStringLiteral("(%1)").arg(profileId);
@@ -104,6 +104,8 @@ QString RuleProfileText(const QVector<TTimeProfile>& profiles, int profileId)
 
 QString RuleNodeGroupText(const QVector<TNodeGroup>& groups, int ngid)
 {
+    if (ngid <= 0)
+        return QString::number(ngid);
     const TNodeGroup* group = RuleNodeGroup(groups, ngid);
     return group ? group->NGName : QStringLiteral("(%1)").arg(ngid);
 }

@@ -84,7 +84,8 @@ bool TimeWindowBytes(const QString& window, std::array<uint8_t, 5>& bytes, QStri
 // (ProfileID 0) and for positions beyond the loaded list.
 const TNodeGroup* RuleNodeGroup(const QVector<TNodeGroup>& groups, int ngid);
 const TTimeProfile* RuleAccessProfile(const QVector<TTimeProfile>& profiles, int profileId);
-// What a view shows for a rule's profile: "Always", the profile's name, or, for a position
-// beyond the loaded list, the position in brackets ("(27)").
+// What a view shows for a rule's profile: "Always" (0 or less), the profile's name, or, for a
+// position beyond the loaded list, the position in brackets ("(27)"). For a rule's node group:
+// its name, the number itself when 0 or less (no group), or the position in brackets.
 QString RuleProfileText(const QVector<TTimeProfile>& profiles, int profileId);
 QString RuleNodeGroupText(const QVector<TNodeGroup>& groups, int ngid);

@@ -198,9 +198,18 @@ bool TZEPServer::Store(const QString& sql, QString& firstError)
     return false;
 }
 
-bool TZEPServer::SaveAccessGroupsToDatabase()
+bool TZEPServer::NotConnected(QString* error) const
 {
-    if (!FDB || !FDB->IsConnected())
+    if (FDB && FDB->IsConnected())
+        return false;
+    if (error)
+        *error = Tr("the database is not connected");
+    return true;
+}
+
+bool TZEPServer::SaveAccessGroupsToDatabase(QString* firstError)
+{
+    if (NotConnected(firstError))
         return false;
     const bool mysql = FDB->GetDBType() == QLatin1String("mysql");
     QString error;
@@ -223,13 +232,15 @@ bool TZEPServer::SaveAccessGroupsToDatabase()
     }
     LogAction(error.isNull() ? QStringLiteral("Saved accessgroups to database")
                              : QStringLiteral("Saving accessgroups to database failed: ") + error);
+    if (firstError)
+        *firstError = error;
     return error.isNull();
 }
 
 bool TZEPServer::SaveProfiles(const QVector<TTimeProfile>& profiles, const QString& table, const char* savedLine,
-                              const char* failedLine)
+                              const char* failedLine, QString* firstError)
 {
-    if (!FDB || !FDB->IsConnected())
+    if (NotConnected(firstError))
         return false;
     QString error;
     for (const TTimeProfile& profile : profiles)
@@ -238,19 +249,21 @@ bool TZEPServer::SaveProfiles(const QVector<TTimeProfile>& profiles, const QStri
                   QStringLiteral(" WHERE ProfileID = %1").arg(profile.ProfileID),
               error);
     LogAction(error.isNull() ? QString::fromLatin1(savedLine) : QString::fromLatin1(failedLine) + error);
+    if (firstError)
+        *firstError = error;
     return error.isNull();
 }
 
-bool TZEPServer::SaveAccessProfilesToDatabase()
+bool TZEPServer::SaveAccessProfilesToDatabase(QString* error)
 {
     return SaveProfiles(AccessProfiles, QStringLiteral("AccessProfile"), "Saved accessprofiles to database",
-                        "Saving accessprofiles to database failed: ");
+                        "Saving accessprofiles to database failed: ", error);
 }
 
-bool TZEPServer::SaveOpenProfilesToDatabase()
+bool TZEPServer::SaveOpenProfilesToDatabase(QString* error)
 {
     return SaveProfiles(OpenProfiles, QStringLiteral("OpenProfile"), "Saved timed-open profiles to database",
-                        "Saving timed-open profiles to database failed: ");
+                        "Saving timed-open profiles to database failed: ", error);
 }
 
 // ---- Uploading -----------------------------------------------------------------

@@ -68,10 +68,11 @@ public:
     void LoadSettings();
 
     // The saves return false when the engine refused a statement (the action log then names
-    // the error instead of claiming success) or when there is no database connection.
-    bool SaveAccessGroupsToDatabase();
-    bool SaveAccessProfilesToDatabase();
-    bool SaveOpenProfilesToDatabase();
+    // the error instead of claiming success) or when there is no database connection; error,
+    // when given, receives the reason for the operator.
+    bool SaveAccessGroupsToDatabase(QString* error = nullptr);
+    bool SaveAccessProfilesToDatabase(QString* error = nullptr);
+    bool SaveOpenProfilesToDatabase(QString* error = nullptr);
     // The uploads return false, and send nothing, when a time window is not hexadecimal.
     bool UploadAccessGroups();
     bool UploadAccessProfiles();
@@ -98,7 +99,8 @@ private:
     void Command(const TZEPPacket& packet, const char* logLine);
     bool Store(const QString& sql, QString& firstError);
     bool SaveProfiles(const QVector<TTimeProfile>& profiles, const QString& table, const char* savedLine,
-                      const char* failedLine);
+                      const char* failedLine, QString* error);
+    bool NotConnected(QString* error) const;
     bool UploadProfiles(const QVector<TTimeProfile>& profiles, uint8_t type, int windows, const char* sentLine,
                         const char* refusedLine);
     QVector<TTimeProfile> LoadProfiles(const QString& table, int limit, bool& ok);

@@ -2,7 +2,10 @@
 
 #include "app/workstation.h"
 #include "ui/viewhost.h"
+#include "views/admin/adminviews.h"
 #include "views/admin/cardholderviews.h"
+#include "views/admin/nodeviews.h"
+#include "views/admin/policyviews.h"
 #include "views/monitor/frmmutations.h"
 #include "views/monitor/monitorviews.h"
 
@@ -15,6 +18,9 @@ TfrmMutations* StartViews(TWorkstation& workstation, TViewHost& host, QProgressB
 
     // One line per group of views.
     InstallCardHolderViews(workstation, host);
+    InstallNodeViews(workstation, host);
+    InstallPolicyViews(workstation, host);
+    InstallAdminViews(workstation, host);
     InstallMonitorViews(workstation, host);
 
     live->LoadInitial(workstation.DBConnector(), progress);

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -87,4 +88,79 @@ TEST(TrimLog, KeepsTheNewestLinesAndReportsHowManyWentAway)
         }
     }
     EXPECT_EQ(TrimLog(home.File("missing.txt"), 10), 0);
+}
+
+// A program that runs for months: the log is trimmed to its limit at once and again each time it
+// has grown to twice the limit, keeping the newest lines; each trim while running is reported.
+TEST(Logger, LineLimitKeepsTheLogBoundedWhileRunning)
+{
+    TProgramHome home;
+    QByteArray old;
+    for (int i = 0; i < 25; ++i)
+        old += "old " + QByteArray::number(i) + (i % 2 ? "\r\n" : "\n"); // mixed line ends come out as CR LF
+    home.WriteText("datalog.log", old);
+    TZEPActionLog log(home.File("datalog.log"));
+    std::vector<int> trims;
+    EXPECT_EQ(log.SetLineLimit(10, [&](int removed) { trims.push_back(removed); }), 15);
+    EXPECT_EQ(home.Lines("datalog.log").first(), "old 15");
+
+    for (int i = 0; i < 9; ++i)
+        log.Log(QString("new %1").arg(i));
+    EXPECT_TRUE(trims.empty());
+    EXPECT_EQ(home.Lines("datalog.log").size(), 19);
+    log.Log("new 9");
+    EXPECT_EQ(trims, std::vector<int>{10});
+    QStringList lines = home.Lines("datalog.log");
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_TRUE(lines.first().endsWith("new 0"));
+    EXPECT_TRUE(lines.last().endsWith("new 9"));
+    QFile file(home.File("datalog.log"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("\r\n"), 10);
+}
+
+// With a write-error handler the log never stops its caller: entries wait in memory and are
+// written in order once the file can be written again; the handler hears of the failure once
+// and of the recovery once; what did not fit in memory is counted, not silently dropped.
+TEST(Logger, UnwritableLogKeepsItsEntriesAndTellsOnce)
+{
+    TProgramHome home;
+    const QString path = home.File("datalog.log");
+    TZEPActionLog log(path);
+    QStringList told;
+    log.SetWriteErrorHandler([&](const QString& problem) { told << problem; });
+    QFile::remove(path);
+    ASSERT_EQ(::mkdir(path.toUtf8().constData(), 0755), 0); // a folder cannot be appended to
+
+    EXPECT_NO_THROW(log.Log("first"));
+    EXPECT_NO_THROW(log.Log("second"));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains(path));
+    EXPECT_TRUE(log.Failing());
+
+    ASSERT_EQ(::rmdir(path.toUtf8().constData()), 0);
+    log.Log("third");
+    EXPECT_EQ(told.size(), 2);
+    EXPECT_TRUE(told.last().isEmpty());
+    EXPECT_FALSE(log.Failing());
+    QStringList lines = home.Lines("datalog.log");
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(": first"));
+    EXPECT_TRUE(lines[2].endsWith(": third"));
+
+    // More than the memory keeps while failing: the oldest go and their number is written.
+    QFile::remove(path);
+    ASSERT_EQ(::mkdir(path.toUtf8().constData(), 0755), 0);
+    const QString big(100 * 1024, QChar('x'));
+    for (int i = 0; i < 12; ++i)
+        log.Log(QString::number(i) + big);
+    ASSERT_EQ(::rmdir(path.toUtf8().constData()), 0);
+    log.Log("back");
+    lines = home.Lines("datalog.log");
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().contains(QRegularExpression(": \\d+ log entries lost while the log could not be written$")))
+        << lines.first().left(120).toStdString();
+    EXPECT_TRUE(lines.last().endsWith(": back"));
+    EXPECT_LT(lines.size(), 14);
+    EXPECT_GT(lines.size(), 3);
 }

@@ -133,6 +133,35 @@ TEST_P(TConnector, OnlyOneStatementRunsPerCall)
     EXPECT_TRUE(Db->ExecuteAny(QStringLiteral("DELETE FROM Mutations;"))); // a closing ';' is fine
 }
 
+TEST_P(TConnector, CommentsAndBracketedNamesHoldQuotesAndSemicolons)
+{
+    ConnectWithSchema();
+    // Both engines' name quotes inside a bracketed name stay part of the name.
+    Run(QStringLiteral("CREATE TABLE [we\"ird`] (a INTEGER)"));
+    EXPECT_TRUE(Db->ExecuteAny(QStringLiteral("INSERT INTO [we\"ird`] (a) VALUES (1) -- it's one row")))
+        << Db->GetLastError().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) /* it's; all */ FROM [we\"ird`]")), 1);
+    // A statement behind a comment that holds a quote is still a second statement.
+    EXPECT_FALSE(Db->ExecuteAny(QStringLiteral("SELECT 1 /* ' */; DROP TABLE Security; -- '")));
+    // One name (SQLite reads an unknown quoted name as a text value; MySQL finds no such column).
+    Db->ExecuteAny(QStringLiteral("SELECT [a\"; DROP TABLE Security; --] FROM Mutations"));
+    EXPECT_FALSE(Db->ExecuteAny(QStringLiteral("SELECT 1 /* never closed")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Security")), 1);
+}
+
+TEST_P(TConnector, TextsInSubSelectsKeepTheirPercentSigns)
+{
+    ConnectWithSchema();
+    Run(QStringLiteral("INSERT INTO CardHolders (CardNumber, CardHolder, DepID, AGID, Deleted) VALUES (\"0000a001\", \"50%2 off\", 1, 1, 0)"));
+    Run(QStringLiteral("INSERT INTO CardHolders (CardNumber, CardHolder, DepID, AGID, Deleted) VALUES (\"0000a002\", \"501 off\", 1, 1, 0)"));
+    // MySQL reads the sub-select of an UPDATE on the same table as a derived table.
+    EXPECT_TRUE(Db->ExecuteAny(QStringLiteral("UPDATE CardHolders SET Deleted = 1 WHERE CardNumber IN "
+                                              "(SELECT CardNumber FROM CardHolders WHERE CardHolder = \"50%2 off\")")))
+        << Db->GetLastError().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CardHolders WHERE Deleted = 1 AND CardNumber = \"0000a001\"")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CardHolders WHERE Deleted = 1 AND CardNumber = \"0000a002\"")), 0);
+}
+
 TEST_P(TConnector, ResultSetKnowsItsCountAndMovesBothWays)
 {
     ConnectWithSchema();
@@ -344,6 +373,11 @@ TEST_P(TConnector, JetTableDefinitionsAreTranslated)
     Run(QStringLiteral("ALTER TABLE Sample DROP COLUMN Extra2"));
     EXPECT_FALSE(Runs(QStringLiteral("SELECT Extra2 FROM Sample")));
     EXPECT_EQ(Count(QStringLiteral("SELECT SampleID FROM Sample WHERE Code = \"cd\"")), 2);
+    // A type is a name: a text value in its place is refused, never sent as SQL.
+    EXPECT_FALSE(Db->ExecuteAny(QStringLiteral("CREATE TABLE Other(a 'x); DROP TABLE Sample; --')")));
+    EXPECT_FALSE(Db->ExecuteAny(QStringLiteral("ALTER TABLE Sample ADD Extra4 \"INTEGER); DROP TABLE Sample; --\"")));
+    EXPECT_FALSE(Db->ExecuteAny(QStringLiteral("ALTER TABLE Sample ADD COLUMN, Extra5 integer")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Sample")), 2);
 }
 
 ZEP_INSTANTIATE_ENGINES(TConnector);

@@ -256,6 +256,17 @@ TEST_P(TSchema, DatabaseWithoutVersionTableIsConvertedCompletely)
     Run(QStringLiteral("INSERT INTO Security (SecurityTitle, SecUsername) VALUES(\"Second\", \"second\")"));
     EXPECT_EQ(Count(QStringLiteral("SELECT SecurityGroup FROM Security WHERE SecUsername = \"second\"")), 4);
 
+    // The event path's lookups have their indexes: a card's events after a moment, its newest stay.
+    for (const char* index : {"MutationsCardDate", "TimeAttendanceCardIn"}) {
+        const QString name = QString::fromLatin1(index);
+        EXPECT_EQ(Count(GetParam() == TEngine::MySQL
+                            ? QStringLiteral("SELECT COUNT(DISTINCT index_name) FROM information_schema.statistics WHERE "
+                                             "table_schema = DATABASE() AND index_name = \"%1\"").arg(name)
+                            : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = \"index\" AND name = \"%1\"").arg(name)),
+                  1)
+            << index;
+    }
+
     // The next connection runs no statement beyond the version query.
     EXPECT_EQ(ConnectChecked()->StatementCount(), 1u);
     EXPECT_EQ(ActionLines(), QStringList{QStringLiteral("Database matches program version")});

@@ -267,9 +267,10 @@ private:
 
 } // namespace
 
-// The database and its journal on a file system that fills up: the journal's room set aside
-// takes the events the database cannot, each acknowledged only once it is held; once space is
-// free again every acknowledged event is stored exactly once.
+// The database, its journal and the data log on a file system that fills up: the journal's room
+// set aside takes the events the database cannot, each acknowledged only once it is held, and the
+// log that cannot be written stops nothing; once space is free again every acknowledged event is
+// stored exactly once and the log entries of the full time are written.
 TEST(TEventStoreDiskFull, AcknowledgedEventsAreStoredOnceSpaceIsFree)
 {
     TProgramHome home;
@@ -280,7 +281,9 @@ TEST(TEventStoreDiskFull, AcknowledgedEventsAreStoredOnceSpaceIsFree)
     TMyMSAccess db(file);
     ASSERT_TRUE(db.Connect());
     ASSERT_TRUE(CreateSchema(db, error)) << error.toStdString();
-    TZEPDataLog dataLog(home.File("datalog.log"));
+    TZEPDataLog dataLog(home.File("small/datalog.log"));
+    QStringList logProblems;
+    dataLog.SetWriteErrorHandler([&](const QString& problem) { logProblems << problem; });
     TRecordingLink link;
     TRecordingViews views;
     TEventContext context;
@@ -313,5 +316,15 @@ TEST(TEventStoreDiskFull, AcknowledgedEventsAreStoredOnceSpaceIsFree)
     EXPECT_EQ(dispatcher.EventStore().Waiting(), 0);
     EXPECT_EQ(TMyQuery::ToInteger(DbScalar(db, "SELECT COUNT(*) FROM Mutations")), acknowledged);
     EXPECT_EQ(TMyQuery::ToInteger(DbScalar(db, "SELECT COUNT(DISTINCT CardNumber) FROM Mutations")), acknowledged);
+    if (small.Mounted()) {
+        // Told once that the log failed and once that it is written again; nothing of the full
+        // time is missing from it.
+        ASSERT_EQ(logProblems.size(), 2) << logProblems.join('|').toStdString();
+        EXPECT_TRUE(logProblems.first().contains("No space left")) << logProblems.first().toStdString();
+        EXPECT_TRUE(logProblems.last().isEmpty());
+        QFile log(home.File("small/datalog.log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_GE(log.readAll().count("kept in the journal"), 20);
+    }
     db.Disconnect();
 }

@@ -26,35 +26,53 @@ QStringList Column(TMyDBConnector& db, const QString& sql)
     return out;
 }
 
+// A program folder with a profile "Main office" on an embedded database that knows node 002a,
+// and the simulator with that node on the bus over TCP.
+class HeadlessEventPath : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(Home.File("profiles"));
+        QDir().mkpath(Home.File("data"));
+        QString error;
+        ASSERT_TRUE(TMyMSAccess::CreateDatabaseFile(Home.File("data/main.accdb"), error)) << error.toStdString();
+        {
+            TMyMSAccess db(Home.File("data/main.accdb"));
+            ASSERT_TRUE(db.Connect());
+            ASSERT_TRUE(CreateSchema(db, error)) << error.toStdString();
+            ASSERT_TRUE(db.Execute("INSERT INTO Node (NGID, NodeNumber, NodeName, Deleted, NodeOption1, HardwareVersion, "
+                                   "SoftwareVersion) VALUES(1, \"002a\", \"Front door\", 0, 1, 2, 14)"));
+        }
+        ASSERT_NE(Sim.Port(), 0);
+        TZEPProfile profile(Home.File("profiles/main.ini"));
+        profile.Name = "Main office";
+        profile.DBType = "access";
+        profile.DBFilename = "data/main.accdb";
+        profile.LinkType = "tcp";
+        profile.LinkHost = "127.0.0.1";
+        profile.LinkPort = Sim.Port();
+        ASSERT_TRUE(profile.SaveProfile(profile.FilePath, nullptr));
+    }
+    QStringList Cards(TMyDBConnector& reader, const QString& card = {})
+    {
+        return Column(reader, card.isEmpty() ? QStringLiteral("SELECT CardNumber FROM Mutations ORDER BY CardNumber")
+                                             : QStringLiteral("SELECT CardNumber FROM Mutations WHERE CardNumber = \"%1\"").arg(card));
+    }
+    bool SimHolds(int pending) { return Sim.Dump("state").contains(QStringLiteral("linked yes pending %1").arg(pending)); }
+
+    TProgramHome Home;
+    TSimProcess Sim{{"--tcp", "127.0.0.1:0", "--nodes", "002a"}};
+};
+
 } // namespace
 
 // The workstation core alone, under QCoreApplication: it logs in, connects to the simulator over
 // TCP, and the cards presented at a node are acknowledged and stored.
-TEST(HeadlessWorkstation, PresentedCardsAreStoredWithoutAnyWindow)
+TEST_F(HeadlessEventPath, PresentedCardsAreStoredWithoutAnyWindow)
 {
     ASSERT_FALSE(QCoreApplication::instance()->inherits("QGuiApplication"));
-    TProgramHome home;
-    QDir().mkpath(home.File("profiles"));
-    QDir().mkpath(home.File("data"));
-    QString error;
-    ASSERT_TRUE(TMyMSAccess::CreateDatabaseFile(home.File("data/main.accdb"), error)) << error.toStdString();
-    {
-        TMyMSAccess db(home.File("data/main.accdb"));
-        ASSERT_TRUE(db.Connect());
-        ASSERT_TRUE(CreateSchema(db, error)) << error.toStdString();
-        ASSERT_TRUE(db.Execute("INSERT INTO Node (NGID, NodeNumber, NodeName, Deleted, NodeOption1, HardwareVersion, "
-                               "SoftwareVersion) VALUES(1, \"002a\", \"Front door\", 0, 1, 2, 14)"));
-    }
-    TSimProcess sim({"--tcp", "127.0.0.1:0", "--nodes", "002a"});
-    ASSERT_NE(sim.Port(), 0);
-    TZEPProfile profile(home.File("profiles/main.ini"));
-    profile.Name = "Main office";
-    profile.DBType = "access";
-    profile.DBFilename = "data/main.accdb";
-    profile.LinkType = "tcp";
-    profile.LinkHost = "127.0.0.1";
-    profile.LinkPort = sim.Port();
-    ASSERT_TRUE(profile.SaveProfile(profile.FilePath, nullptr));
+    TProgramHome& home = Home;
+    TSimProcess& sim = Sim;
 
     {
         TWorkstation ws;
@@ -81,4 +99,39 @@ TEST(HeadlessWorkstation, PresentedCardsAreStoredWithoutAnyWindow)
     const QStringList log = home.LogMessages("actionlog.log");
     EXPECT_TRUE(log.contains("SESSION START - Administrator(admin)"));
     EXPECT_EQ(log.last(), "Application end");
+}
+
+// The link breaks in the middle of an event: after the first packet was acknowledged, and right
+// after the second was, with that acknowledgement lost. Either way the controller sends the event
+// again on the new link, and it is stored exactly once.
+TEST_F(HeadlessEventPath, LinkCutInTheMiddleOfAnEventLosesAndDoublesNothing)
+{
+    TWorkstation ws;
+    ws.StartUp();
+    ASSERT_TRUE(ws.StartSession(0, "admin", "admin"));
+    ws.CompleteStartup(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return ws.Link()->IsConnected(); }));
+    TMyMSAccess reader(Home.File("data/main.accdb"));
+    ASSERT_TRUE(reader.Connect());
+
+    const struct {
+        const char* Packet;
+        const char* Card;
+    } cuts[] = {{"first", "11110001"}, {"second", "11110002"}};
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.Packet);
+        Sim.Command(QString("cut %1").arg(cut.Packet));
+        Sim.Command(QString("present %1 002a in").arg(cut.Card));
+        ASSERT_TRUE(WaitFor([&] { return Sim.Log.contains("link cut at the acknowledgement"); }));
+        Sim.Log.clear();
+        ASSERT_TRUE(WaitFor([&] { return !ws.Link()->IsConnected(); }));
+        EXPECT_EQ(Cards(reader, cut.Card).size(), QString(cut.Packet) == "second" ? 1 : 0);
+        Sim.Command("plug");
+        ASSERT_TRUE(WaitFor([&] { return SimHolds(0); }));
+        EXPECT_EQ(Cards(reader, cut.Card), QStringList{cut.Card});
+    }
+    // The link goes on as before.
+    Sim.Command("present 11110003 002a in");
+    EXPECT_TRUE(WaitFor([&] { return Cards(reader).size() == 3; }));
+    EXPECT_EQ(Cards(reader), QStringList({"11110001", "11110002", "11110003"}));
 }

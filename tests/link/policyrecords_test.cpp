@@ -59,6 +59,9 @@ TEST(PolicyRecordsTest, RulesReferToGroupsAndProfilesByPosition)
     EXPECT_EQ(RuleNodeGroupText(groups, 3), "Roof"); // the third group, whatever its own NGID
     EXPECT_EQ(RuleNodeGroup(groups, 0), nullptr);
     EXPECT_EQ(RuleNodeGroupText(groups, 4), "(4)");
+    EXPECT_EQ(RuleNodeGroupText(groups, 0), "0"); // no group: the number itself
+    EXPECT_EQ(RuleNodeGroupText(groups, -2), "-2");
+    EXPECT_EQ(RuleProfileText(profiles, -1), "Always");
     EXPECT_EQ(RuleProfileText(profiles, 0), "Always");
     EXPECT_EQ(RuleAccessProfile(profiles, 0), nullptr);
     EXPECT_EQ(RuleProfileText(profiles, 2), "Night");

@@ -159,6 +159,8 @@ protected:
         profile.LinkHost = "127.0.0.1";
         profile.LinkPort = port ? port : Controller.Port();
         EXPECT_TRUE(profile.SaveProfile(profile.FilePath, nullptr));
+        // The test's own connector comes first: on MySQL it is the one that creates the schema.
+        Db(mysql);
         for (const QString& sql : Setup)
             Db(mysql).ExecuteAny(sql);
         auto w = std::make_unique<TTestStation>();

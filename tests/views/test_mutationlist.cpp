@@ -208,6 +208,7 @@ TEST(MutationList, InitialLoadAndNameWorker)
     QSignalSpy done(stopped, &QThread::finished);
     stopped->Stop();
     stopped->start();
-    ASSERT_TRUE(done.wait(10000));
+    // The thread may end before the wait begins; the spy has it counted then.
+    ASSERT_TRUE(done.count() > 0 || done.wait(10000));
     EXPECT_EQ(none.count(), 0);
 }

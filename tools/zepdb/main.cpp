@@ -6,10 +6,12 @@
 //                         (defaults: 2048 card holders, 200 nodes, 2 000 000 mutations over 730 days
 //                         up to today), written in one transaction
 // An existing file is replaced.
+#include "common/commandline.h"
 #include "db/bulkdata.h"
 #include "db/dbschema.h"
 #include "db/mymsaccess.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -17,47 +19,61 @@
 #include <cstdio>
 #include <functional>
 
-namespace {
-int Usage()
-{
-    std::fprintf(stderr, "usage: zepdb [--demo | --bulk [--cardholders N] [--nodes N] [--mutations N] [--days N]] "
-                         "<database file>\n");
-    return 2;
-}
-} // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
-    const bool bulk = args.removeAll(QStringLiteral("--bulk")) > 0;
+    QCoreApplication::setApplicationName(QStringLiteral("zepdb"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Creates Zepcentral's template database, or a demo database."));
+    const QCommandLineOption demoOption(QStringLiteral("demo"),
+                                        QStringLiteral("Add demo card holders, nodes and a week of events."));
+    const QCommandLineOption bulkOption(QStringLiteral("bulk"),
+                                        QStringLiteral("Add the bulk data of an installation that has run for years."));
+    const QCommandLineOption cardHoldersOption(QStringLiteral("cardholders"), QStringLiteral("Card holders of the bulk (2048)."),
+                                               QStringLiteral("n"));
+    const QCommandLineOption nodesOption(QStringLiteral("nodes"), QStringLiteral("Nodes of the bulk (200)."), QStringLiteral("n"));
+    const QCommandLineOption mutationsOption(QStringLiteral("mutations"), QStringLiteral("Mutations of the bulk (2000000)."),
+                                             QStringLiteral("n"));
+    const QCommandLineOption daysOption(QStringLiteral("days"), QStringLiteral("Days up to today the mutations span (730)."),
+                                        QStringLiteral("n"));
+    parser.addOptions({demoOption, bulkOption, cardHoldersOption, nodesOption, mutationsOption, daysOption});
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The database file to make (an existing one is replaced)."));
+    if (const int exit = ParseProgramArguments(parser, QCoreApplication::arguments()); exit >= 0)
+        return exit;
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 1) {
+        std::fprintf(stderr, "zepdb: give one database file\nTry 'zepdb --help' for the options.\n");
+        return 2;
+    }
+    const bool demo = parser.isSet(demoOption);
+    const bool bulk = parser.isSet(bulkOption);
+    if (demo && bulk) {
+        std::fprintf(stderr, "zepdb: --demo and --bulk exclude each other\n");
+        return 2;
+    }
     TBulkCounts counts;
     const struct {
-        const char* Option;
+        const QCommandLineOption& Option;
         qint64 Max;
         std::function<void(qint64)> Set;
-    } options[] = {
-        {"--cardholders", 100000, [&](qint64 n) { counts.CardHolders = int(n); }},
-        {"--nodes", 0xFF00, [&](qint64 n) { counts.Nodes = int(n); }},
-        {"--mutations", 1000000000, [&](qint64 n) { counts.Mutations = n; }},
-        {"--days", 36500, [&](qint64 n) { counts.Days = int(n); }},
+    } counted[] = {
+        {cardHoldersOption, 100000, [&](qint64 n) { counts.CardHolders = int(n); }},
+        {nodesOption, 0xFF00, [&](qint64 n) { counts.Nodes = int(n); }},
+        {mutationsOption, 1000000000, [&](qint64 n) { counts.Mutations = n; }},
+        {daysOption, 36500, [&](qint64 n) { counts.Days = int(n); }},
     };
-    for (const auto& option : options) {
-        const int at = int(args.indexOf(QLatin1String(option.Option)));
-        if (at < 0)
+    for (const auto& option : counted) {
+        if (!parser.isSet(option.Option))
             continue;
         bool number = false;
-        const qint64 value = args.value(at + 1).toLongLong(&number);
-        if (!bulk || !number || value < 1 || value > option.Max)
-            return Usage();
+        const qint64 value = parser.value(option.Option).toLongLong(&number);
+        if (!bulk || !number || value < 1 || value > option.Max) {
+            std::fprintf(stderr, "zepdb: --%s takes a number from 1 to %lld, with --bulk\n",
+                         qPrintable(option.Option.names().first()), static_cast<long long>(option.Max));
+            return 2;
+        }
         option.Set(value);
-        args.remove(at, 2);
     }
-    if (demo && bulk)
-        return Usage();
-    if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
-        return Usage();
     const QString target = QFileInfo(args.first()).absoluteFilePath();
     const QString work = target + QStringLiteral(".new");
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})

@@ -2,6 +2,7 @@
 // training. It is reached over TCP, or as a USB HID device through the workstation's socket
 // backend, decides on presented cards from the tables the workstation uploads, and is driven
 // by commands on standard input and from a scenario file (see "zepsim --help-commands").
+#include "common/commandline.h"
 #include "simcontroller.h"
 #include "simdemo.h"
 #include "simfronts.h"
@@ -74,7 +75,6 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("zepsim"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Controller simulator for Zepcentral."));
-    parser.addHelpOption();
     const QCommandLineOption tcp(QStringLiteral("tcp"), QStringLiteral("Listen for the workstation on HOST:PORT (port 0: any free port)."), QStringLiteral("HOST:PORT"));
     const QCommandLineOption hid(QStringLiteral("hid-socket"), QStringLiteral("Appear as a USB device on this local socket (default: $ZEPCENTRAL_HID_SOCKET)."), QStringLiteral("PATH"));
     const QCommandLineOption vendor(QStringLiteral("vendor-id"), QStringLiteral("USB vendor ID (0)."), QStringLiteral("N"), QStringLiteral("0"));
@@ -91,7 +91,8 @@ int main(int argc, char** argv)
     const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("The demo installation: its doors and cards, and live events."));
     const QCommandLineOption commands(QStringLiteral("help-commands"), QStringLiteral("List the commands of standard input and scenario files."));
     parser.addOptions({tcp, hid, vendor, productId, version, product, manufacturer, model, firmware, nodes, scenario, log, quiet, demo, commands});
-    parser.process(app);
+    if (const int exit = ParseProgramArguments(parser, QCoreApplication::arguments()); exit >= 0)
+        return exit;
 
     if (parser.isSet(commands)) {
         std::printf("%s\n", qPrintable(TSimScript::Help()));

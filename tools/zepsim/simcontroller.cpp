@@ -408,6 +408,14 @@ void TSimController::Pump()
 
 void TSimController::Acknowledged()
 {
+    if (FCutAfter != 0 && FInFlight == FCutAfter) {
+        FLog.Line(QStringLiteral("link cut at the acknowledgement of packet %1").arg(FCutAfter));
+        FCutAfter = 0;
+        FInFlight = 0;
+        FResendTimer.stop();
+        Unplug();
+        return;
+    }
     if (FInFlight == 1) {
         FInFlight = 2;
         SendNow(FStack.front().Second);

@@ -34,6 +34,10 @@ public:
     bool IsLinked() const;
     void Unplug();
     void Plug();
+    // The link breaks when the first (packet 1) or the second (packet 2) packet of the next event
+    // is acknowledged: after the first, before the second is sent; after the second, with the
+    // acknowledgement lost, so the controller still holds the event. Back with Plug.
+    void CutAfterAcknowledgement(int packet) { FCutAfter = packet; }
 
     QDateTime Now() const;
     void SetClock(const QDateTime& time);
@@ -116,4 +120,5 @@ private:
     uint8_t FPairing = 0;
     QTimer FResendTimer;
     QTimer FProfileTimer;
+    int FCutAfter = 0;
 };

@@ -48,6 +48,7 @@ QString TSimScript::Help()
         "openprofile POSITION WINDOWS    a timed-open profile\n"
         "clock YYYY-MM-DD HH:MM[:SS]     set the controller's clock\n"
         "unplug | plug                   take the controller off the link, or back\n"
+        "cut first|second                unplug at the next acknowledgement of that packet of an event\n"
         "wait MILLISECONDS               hold back the next lines\n"
         "drain                           hold back the next lines until every event is acknowledged\n"
         "burst COUNT [NODE [SECONDS]]    many access events at once (event times SECONDS apart)\n"
@@ -330,6 +331,16 @@ bool TSimScript::Execute(const QString& text, QString& error)
     }
     if (command == QLatin1String("unplug")) {
         FController.Unplug();
+        return true;
+    }
+    if (command == QLatin1String("cut")) {
+        if (!need(1))
+            return false;
+        if (arg(1) != QLatin1String("first") && arg(1) != QLatin1String("second")) {
+            error = QStringLiteral("cut needs first or second");
+            return false;
+        }
+        FController.CutAfterAcknowledgement(arg(1) == QLatin1String("first") ? 1 : 2);
         return true;
     }
     if (command == QLatin1String("plug")) {

@@ -5,6 +5,8 @@
 // It writes "logged in", "controller connected", "controller disconnected", the event store's
 // warnings and "stopped" on standard output, one line each.
 #include "app/workstation.h"
+#include "common/commandline.h"
+#include "common/programfolder.h"
 #include "common/terminationsignal.h"
 #include "common/translation.h"
 
@@ -29,10 +31,16 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("zepstation"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Zepcentral's event path without windows."));
-    parser.addHelpOption();
     parser.addOption({QStringLiteral("profile"), QStringLiteral("The profile to log in on (its name)."), QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("The operator's user name."), QStringLiteral("USER")});
-    parser.process(app);
+    if (const int exit = ParseProgramArguments(parser, QCoreApplication::arguments()); exit >= 0)
+        return exit;
+    QString folderError;
+    PrepareUserProgramFolder(folderError);
+    if (!folderError.isEmpty()) {
+        Say(folderError);
+        return 1;
+    }
 
     TTerminationSignal termination;
     QObject::connect(&termination, &TTerminationSignal::Requested, &app, &QCoreApplication::quit);

@@ -64,11 +64,13 @@ void OpenCardHolder(TWorkstation& workstation, TViewHost& host, const QString& c
     editor->setEnabled(true);
 }
 
-QVector<TDepartment> LoadDepartments(TMyDBConnector* db)
+QVector<TDepartment> LoadDepartments(TMyDBConnector* db, TDepartmentOrder order)
 {
     QVector<TDepartment> list;
     std::unique_ptr<TMyQuery> query;
-    if (db && db->Query(QStringLiteral("SELECT DepID, DepName FROM Department ORDER BY DepName ASC"), query)) {
+    const QString sql = QStringLiteral("SELECT DepID, DepName FROM Department ORDER BY %1 ASC")
+                            .arg(order == TDepartmentOrder::ById ? QLatin1String("DepID") : QLatin1String("DepName"));
+    if (db && db->Query(sql, query)) {
         for (query->First(); !query->Eof(); query->Next())
             list.push_back({query->FieldAsInteger(QStringLiteral("DepID")), query->FieldAsString(QStringLiteral("DepName")).left(50)});
     }

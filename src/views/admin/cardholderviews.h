@@ -23,8 +23,10 @@ void InstallCardHolderViews(TWorkstation& workstation, TViewHost& host);
 // after asking, the card added first (a deleted row of that number is replaced).
 void OpenCardHolder(TWorkstation& workstation, TViewHost& host, const QString& card);
 
-// All departments by name; empty when the query fails.
-QVector<TDepartment> LoadDepartments(TMyDBConnector* db);
+// All departments by name (or by DepID, the order in which they were added); empty when the
+// query fails.
+enum class TDepartmentOrder { ByName, ById };
+QVector<TDepartment> LoadDepartments(TMyDBConnector* db, TDepartmentOrder order = TDepartmentOrder::ByName);
 // The name of a department, or its DepID in decimal when the list has no such department.
 QString DepartmentName(const QVector<TDepartment>& departments, int depId);
 // The name of the AGID-th access group of the controller model, or the AGID in decimal when
