@@ -229,3 +229,24 @@ void XlsWriteEOF(QIODevice& stream)
 {
     WriteWords(stream, {0x000A, 0x0000});
 }
+
+bool WriteWorksheetFile(const QString& path, int rowCount, const std::function<QStringList(int)>& cells, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = file.errorString();
+        return false;
+    }
+    XlsWriteBOF(file);
+    for (int r = 0; r < rowCount; ++r) {
+        const QStringList row = cells(r);
+        for (int c = 0; c < row.size(); ++c)
+            XlsWriteLabel(file, c, r, row.at(c));
+    }
+    XlsWriteEOF(file);
+    if (!file.flush()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}

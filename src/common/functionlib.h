@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <functional>
 
 // Small routines shared by every part of the workstation.
 
@@ -56,4 +57,7 @@ QString DateTimeText(const QDateTime& moment, const QLocale& locale, const QStri
 void XlsWriteBOF(QIODevice& stream);
 void XlsWriteLabel(QIODevice& stream, int column, int row, const QString& text);
 void XlsWriteEOF(QIODevice& stream);
-QByteArray ToWindows1252(const QString& text); // characters without a code point become '?'
+QByteArray ToWindows1252(const QString& text);
+// A whole worksheet file: rowCount rows from row 0, the cells of each as cells(row) gives them,
+// no header row. False with the file system's message when the file cannot be written.
+bool WriteWorksheetFile(const QString& path, int rowCount, const std::function<QStringList(int)>& cells, QString& error); // characters without a code point become '?'

@@ -28,6 +28,10 @@ const char* const CreateEventKeys =
 const char* const CreateMutationsCardDate = "CREATE INDEX MutationsCardDate ON Mutations (CardNumber, MutDate)";
 // A card's newest stay: found without sorting the card's history.
 const char* const CreateTimeAttendanceCardIn = "CREATE INDEX TimeAttendanceCardIn ON TimeAttendance (CardNumber, InDate)";
+// The reports on years of data: the stays of a period without reading every stay.
+const char* const ReportIndexes[] = {
+    "CREATE INDEX TimeAttendanceInDate ON TimeAttendance (InDate)",
+};
 
 QString Numbered(const QString& prefix, int from, int to, const QString& type)
 {
@@ -190,14 +194,33 @@ QStringList SchemaTableStatements()
 
 QStringList SchemaIndexStatements()
 {
-    return {
+    return QStringList{
         QStringLiteral("CREATE INDEX MutationsMutDate ON Mutations (MutDate)"),
         QStringLiteral("CREATE INDEX MutationsCardNumber ON Mutations (CardNumber)"),
         QString::fromLatin1(CreateMutationsCardDate),
         QString::fromLatin1(CreateTimeAttendanceCardIn),
         QStringLiteral("CREATE INDEX CardHoldersCardNumber ON CardHolders (CardNumber)"),
         QStringLiteral("CREATE INDEX NodeNodeNumber ON Node (NodeNumber)"),
-    };
+    } + ReportIndexStatements();
+}
+
+QStringList ReportIndexStatements()
+{
+    QStringList list;
+    for (const char* statement : ReportIndexes)
+        list << QString::fromLatin1(statement);
+    return list;
+}
+
+void AddReportIndexes(TMyDBConnector& db)
+{
+    // "CREATE INDEX name ON table (columns)": made when the table is there and the index is not.
+    const QStringList indexes = db.IndexNames();
+    const QStringList tables = db.TableNames();
+    for (const QString& statement : ReportIndexStatements())
+        if (!indexes.contains(statement.section(QLatin1Char(' '), 2, 2), Qt::CaseInsensitive)
+            && tables.contains(statement.section(QLatin1Char(' '), 4, 4), Qt::CaseInsensitive))
+            db.ExecuteAny(statement);
 }
 
 QStringList SeedStatements(const TMyDBConnector& db)
@@ -394,4 +417,5 @@ void CheckDatabaseSchema(TMyDBConnector& db, TZEPActionLog* actionLog, TZEPDataL
     }
     db.FreeQuery(query);
     AddEventTables(db);
+    AddReportIndexes(db);
 }

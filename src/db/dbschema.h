@@ -34,6 +34,11 @@ bool CreateDemoData(TMyDBConnector& db, QString& error);
 // by date.
 void AddEventTables(TMyDBConnector& db);
 
+// The indexes the reports need on years of data, and their addition to a database that lacks
+// them (whatever its version; the ones it has stay as they are).
+QStringList ReportIndexStatements();
+void AddReportIndexes(TMyDBConnector& db);
+
 // The upgrade statements for a database at the given version (empty list when current).
 QStringList UpgradeStatements(int version);
 

@@ -126,6 +126,13 @@ bool TMyDBConnector::ExecuteAny(const QString& sql)
     return DoExecute(sql, rows);
 }
 
+qint64 TMyDBConnector::ExecuteCount(const QString& sql)
+{
+    qint64 rows = 0;
+    ++FStatements;
+    return DoExecute(sql, rows) ? rows : -1;
+}
+
 bool TMyDBConnector::Query(const QString& sql, std::unique_ptr<TMyQuery>& query)
 {
     ++FStatements;

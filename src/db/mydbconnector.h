@@ -89,6 +89,8 @@ public:
     bool Execute(const QString& sql);
     // True when the statement ran without error, whatever the number of rows it changed.
     bool ExecuteAny(const QString& sql);
+    // The number of rows the statement changed, or -1 when it failed.
+    qint64 ExecuteCount(const QString& sql);
     // Runs a SELECT and reads all rows. The query object is always handed out (unopened when
     // the result is false); release it with FreeQuery.
     bool Query(const QString& sql, std::unique_ptr<TMyQuery>& query);
@@ -106,6 +108,8 @@ public:
 
     // Names of the tables in the database (empty when not connected).
     virtual QStringList TableNames() = 0;
+    // Names of the indexes of every table (empty when not connected).
+    virtual QStringList IndexNames() = 0;
 
     // One unit of work that no other workstation can interleave with: the embedded engine takes
     // the database's write lock at once (BEGIN IMMEDIATE), the server engine the named lock

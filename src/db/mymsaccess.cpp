@@ -536,3 +536,13 @@ bool TMyMSAccess::RebuildTable(const TSqlStep& step)
     }
     return RunSql(QStringLiteral("RELEASE zep_rebuild"), ignored);
 }
+
+QStringList TMyMSAccess::IndexNames()
+{
+    QStringList names;
+    TMyQuery query;
+    if (FDb && DoQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"), query))
+        for (query.First(); !query.Eof(); query.Next())
+            names << TMyQuery::ToText(query.Field(0));
+    return names;
+}

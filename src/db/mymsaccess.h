@@ -31,6 +31,7 @@ public:
     void Disconnect() override;
     bool IsConnected() override { return FDb != nullptr; }
     QStringList TableNames() override;
+    QStringList IndexNames() override;
     bool IsReadOnly() const { return FReadOnly; }
 
     bool BeginTransaction(const QString& lockName, int waitMs) override;

@@ -302,3 +302,13 @@ QStringList TMyMySQL::TableNames()
             names << TMyQuery::ToText(query.Field(0));
     return names;
 }
+
+QStringList TMyMySQL::IndexNames()
+{
+    QStringList names;
+    TMyQuery query;
+    if (DoQuery(QStringLiteral("SELECT DISTINCT INDEX_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE()"), query))
+        for (query.First(); !query.Eof(); query.Next())
+            names << TMyQuery::ToText(query.Field(0));
+    return names;
+}

@@ -35,6 +35,7 @@ public:
     // connect again (without firing the callbacks).
     bool IsConnected() override;
     QStringList TableNames() override;
+    QStringList IndexNames() override;
     // Also escapes the backslash, which MySQL reads as an escape character.
     QString Quote(const QString& value) const override;
 

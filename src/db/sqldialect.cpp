@@ -303,7 +303,9 @@ void TopToLimit(TTokens& tokens)
     tokens = out;
 }
 
-QString WeekExpressionMySQL(const QString& date, int firstDayOfWeek)
+} // namespace
+
+QString WeekOfYearFromFirstJanuaryMySQL(const QString& date, int firstDayOfWeek)
 {
     // Days since the first weekday of the week holding 1 January, counted from that day.
     const QString jan1 = QStringLiteral("MAKEDATE(YEAR(%1), 1)").arg(date);
@@ -311,6 +313,8 @@ QString WeekExpressionMySQL(const QString& date, int firstDayOfWeek)
                                                : QStringLiteral("WEEKDAY(%1)").arg(jan1);
     return QStringLiteral("(FLOOR((DAYOFYEAR(%1) - 1 + %2) / 7) + 1)").arg(date, offset);
 }
+
+namespace {
 
 // The Access functions that MySQL names differently.
 bool RewriteFunctionsMySQL(TTokens& tokens, QString& error)
@@ -344,7 +348,7 @@ bool RewriteFunctionsMySQL(TTokens& tokens, QString& error)
             const int firstDay = args.size() > 2 ? Emit(args[2], TSqlEngine::MySQL).toInt() : 1;
             QString expr;
             if (interval == QLatin1String("ww"))
-                expr = WeekExpressionMySQL(date, firstDay == 0 ? 1 : firstDay);
+                expr = WeekOfYearFromFirstJanuaryMySQL(date, firstDay == 0 ? 1 : firstDay);
             else if (interval == QLatin1String("yyyy"))
                 expr = QStringLiteral("YEAR(%1)").arg(date);
             else if (interval == QLatin1String("q"))

@@ -34,3 +34,5 @@ QStringList SplitTopLevel(const QString& text);
 // Week of the year with the given first weekday (1 = Sunday, 2 = Monday) where week 1 is the
 // week that holds 1 January.
 int WeekOfYearFromFirstJanuary(const class QDate& date, int firstDayOfWeek);
+// The same week as a MySQL expression of the date expression given.
+QString WeekOfYearFromFirstJanuaryMySQL(const QString& dateExpression, int firstDayOfWeek);

@@ -98,6 +98,7 @@ void TZEPServer::FireReset()
 void TZEPServer::PingNodes() { Command({0x46, 0x00, 0x10, 0x08}, "Sent ping nodes command"); }
 void TZEPServer::ClearCardHolders() { Command({0x45, 0x01}, "!RESET! - Clearing cardholders"); }
 void TZEPServer::ClearMutations() { Command({0x45, 0x02}, "!RESET! - Clearing mutations"); }
+void TZEPServer::ClearAttendance() { Command({0x6B}, "Sent clear attendance command"); }
 void TZEPServer::ResetAccessGroups() { Command({0x45, 0x03}, "!RESET! - Reset accessgroups"); }
 void TZEPServer::ResetAccessProfiles() { Command({0x45, 0x04}, "!RESET! - Reset accessprofiles"); }
 void TZEPServer::ResetOpenProfiles() { Command({0x45, 0x05}, "!RESET! - Reset timed-open profiles"); }

@@ -86,6 +86,8 @@ public:
     void PingNodes();
     void ClearCardHolders();
     void ClearMutations();
+    // Empties the controller's attendance list (after the database's).
+    void ClearAttendance();
     void ResetAccessGroups();
     void ResetAccessProfiles();
     void ResetOpenProfiles();

@@ -3,6 +3,7 @@
 #include "common/translation.h"
 #include "ui/dialogservice.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
 
@@ -22,4 +23,15 @@ QString ChooseExportFile(QWidget* parent, const QString& caption, const QString&
             return file;
         start = file;
     }
+}
+
+void RunExport(QWidget* parent, QAbstractButton* button, const QString& caption, const QString& filter, const QString& suffix,
+               const std::function<bool(const QString& file, QString& error)>& write)
+{
+    button->setEnabled(false);
+    const QString file = ChooseExportFile(parent, caption, filter, suffix);
+    QString error;
+    if (!file.isEmpty() && !write(file, error))
+        ShowError(parent, error);
+    button->setEnabled(true);
 }

@@ -7,6 +7,7 @@
 #include "views/admin/nodeviews.h"
 #include "views/admin/policyviews.h"
 #include "views/monitor/frmmutations.h"
+#include "views/monitor/monitorviews.h"
 
 #include <QMdiSubWindow>
 
@@ -20,6 +21,7 @@ TfrmMutations* StartViews(TWorkstation& workstation, TViewHost& host, QProgressB
     InstallNodeViews(workstation, host);
     InstallPolicyViews(workstation, host);
     InstallAdminViews(workstation, host);
+    InstallMonitorViews(workstation, host);
 
     live->LoadInitial(workstation.DBConnector(), progress);
     workstation.CompleteStartup(live);

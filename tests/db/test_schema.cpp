@@ -287,3 +287,18 @@ TEST_P(TSchema, DuplicateKeysAreNumberedAnewRatherThanLost)
 ZEP_INSTANTIATE_ENGINES(TSchema);
 
 } // namespace
+
+TEST_P(TSchema, ReportIndexesAreAddedToADatabaseThatLacksThem)
+{
+    CreateCurrent();
+    ASSERT_TRUE(Db->Connect());
+    ASSERT_TRUE(Db->ExecuteAny(GetParam() == TEngine::MySQL ? QStringLiteral("DROP INDEX TimeAttendanceInDate ON TimeAttendance")
+                                                            : QStringLiteral("DROP INDEX TimeAttendanceInDate")))
+        << Db->GetLastError().toStdString();
+    EXPECT_FALSE(Db->IndexNames().contains(QStringLiteral("TimeAttendanceInDate"), Qt::CaseInsensitive));
+    Db->Disconnect();
+    std::unique_ptr<TMyDBConnector> db = ConnectChecked();
+    EXPECT_TRUE(db->IndexNames().contains(QStringLiteral("TimeAttendanceInDate"), Qt::CaseInsensitive));
+    // Present: nothing is run again.
+    EXPECT_EQ(ConnectChecked()->StatementCount(), 1u);
+}

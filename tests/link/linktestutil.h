@@ -82,6 +82,7 @@ public:
     void Disconnect() override {}
     bool IsConnected() override { return Connected; }
     QStringList TableNames() override { return {}; }
+    QStringList IndexNames() override { return {}; }
     bool BeginTransaction(const QString&, int) override { return true; }
     bool CommitTransaction() override { return true; }
     void RollbackTransaction() override {}

@@ -1,8 +1,13 @@
 // zepdb: creates the template database (default.accdb) and demo databases.
 //   zepdb <file>          a new database with the current schema and the seed rows
 //   zepdb --demo <file>   the same plus demo card holders, nodes and a week of events
+//   zepdb --bulk [--cardholders N] [--nodes N] [--mutations N] [--days N] <file>
+//                         the same plus the bulk data of an installation that has run for years
+//                         (defaults: 2048 card holders, 200 nodes, 2 000 000 mutations over 730 days
+//                         up to today), written in one transaction
 // An existing file is replaced.
 #include "common/commandline.h"
+#include "db/bulkdata.h"
 #include "db/dbschema.h"
 #include "db/mymsaccess.h"
 
@@ -12,6 +17,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <functional>
 
 int main(int argc, char** argv)
 {
@@ -21,7 +27,16 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Creates Zepcentral's template database, or a demo database."));
     const QCommandLineOption demoOption(QStringLiteral("demo"),
                                         QStringLiteral("Add demo card holders, nodes and a week of events."));
-    parser.addOption(demoOption);
+    const QCommandLineOption bulkOption(QStringLiteral("bulk"),
+                                        QStringLiteral("Add the bulk data of an installation that has run for years."));
+    const QCommandLineOption cardHoldersOption(QStringLiteral("cardholders"), QStringLiteral("Card holders of the bulk (2048)."),
+                                               QStringLiteral("n"));
+    const QCommandLineOption nodesOption(QStringLiteral("nodes"), QStringLiteral("Nodes of the bulk (200)."), QStringLiteral("n"));
+    const QCommandLineOption mutationsOption(QStringLiteral("mutations"), QStringLiteral("Mutations of the bulk (2000000)."),
+                                             QStringLiteral("n"));
+    const QCommandLineOption daysOption(QStringLiteral("days"), QStringLiteral("Days up to today the mutations span (730)."),
+                                        QStringLiteral("n"));
+    parser.addOptions({demoOption, bulkOption, cardHoldersOption, nodesOption, mutationsOption, daysOption});
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The database file to make (an existing one is replaced)."));
     if (const int exit = ParseProgramArguments(parser, QCoreApplication::arguments()); exit >= 0)
         return exit;
@@ -31,6 +46,34 @@ int main(int argc, char** argv)
         return 2;
     }
     const bool demo = parser.isSet(demoOption);
+    const bool bulk = parser.isSet(bulkOption);
+    if (demo && bulk) {
+        std::fprintf(stderr, "zepdb: --demo and --bulk exclude each other\n");
+        return 2;
+    }
+    TBulkCounts counts;
+    const struct {
+        const QCommandLineOption& Option;
+        qint64 Max;
+        std::function<void(qint64)> Set;
+    } counted[] = {
+        {cardHoldersOption, 100000, [&](qint64 n) { counts.CardHolders = int(n); }},
+        {nodesOption, 0xFF00, [&](qint64 n) { counts.Nodes = int(n); }},
+        {mutationsOption, 1000000000, [&](qint64 n) { counts.Mutations = n; }},
+        {daysOption, 36500, [&](qint64 n) { counts.Days = int(n); }},
+    };
+    for (const auto& option : counted) {
+        if (!parser.isSet(option.Option))
+            continue;
+        bool number = false;
+        const qint64 value = parser.value(option.Option).toLongLong(&number);
+        if (!bulk || !number || value < 1 || value > option.Max) {
+            std::fprintf(stderr, "zepdb: --%s takes a number from 1 to %lld, with --bulk\n",
+                         qPrintable(option.Option.names().first()), static_cast<long long>(option.Max));
+            return 2;
+        }
+        option.Set(value);
+    }
     const QString target = QFileInfo(args.first()).absoluteFilePath();
     const QString work = target + QStringLiteral(".new");
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
@@ -40,7 +83,8 @@ int main(int argc, char** argv)
     bool ok = TMyMSAccess::CreateDatabaseFile(work, error);
     if (ok) {
         TMyMSAccess db(work);
-        ok = db.Connect() && CreateSchema(db, error) && (!demo || CreateDemoData(db, error));
+        ok = db.Connect() && CreateSchema(db, error) && (!demo || CreateDemoData(db, error))
+            && (!bulk || CreateBulkData(db, counts, error));
         if (error.isEmpty())
             error = db.GetLastError();
         db.Disconnect();
@@ -56,6 +100,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zepdb: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("zepdb: created %s%s\n", qPrintable(target), demo ? " with demo data" : "");
+    std::printf("zepdb: created %s%s\n", qPrintable(target), demo ? " with demo data" : bulk ? " with bulk data" : "");
     return 0;
 }

@@ -332,36 +332,16 @@ void TfrmCardHolders::cmdIdentifyClick()
 
 void TfrmCardHolders::cmdExportClick()
 {
-    ui->cmdExport->setEnabled(false);
-    const QString file = ChooseExportFile(this, Tr("Export"), Tr("Excel Files (*.xls)"), QStringLiteral("xls"));
-    if (!file.isEmpty()) {
-        QString error;
-        if (!ExportCardHolders(file, error))
-            ShowError(this, error);
-    }
-    ui->cmdExport->setEnabled(true);
+    RunExport(this, ui->cmdExport, Tr("Export"), Tr("Excel Files (*.xls)"), QStringLiteral("xls"),
+              [this](const QString& file, QString& error) { return ExportCardHolders(file, error); });
 }
 
 bool TfrmCardHolders::ExportCardHolders(const QString& fileName, QString& error) const
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error = file.errorString();
-        return false;
-    }
-    XlsWriteBOF(file);
-    for (int r = 0; r < FModel->rowCount(); ++r) {
+    return WriteWorksheetFile(fileName, FModel->rowCount(), [this](int r) {
         const TCardHolder& row = FModel->Row(r);
-        const QString cells[10] = {row.CardNumber, row.CardHolder, QString::number(row.DepID), DepartmentName(FDepartments, row.DepID),
-                                   QString::number(row.AGID), AccessGroupName(FWorkstation.ZEPServer(), row.AGID),
-                                   row.CardCustom[0], row.CardCustom[1], row.CardCustom[2], row.CardCustom[3]};
-        for (int c = 0; c < 10; ++c)
-            XlsWriteLabel(file, c, r, cells[c]);
-    }
-    XlsWriteEOF(file);
-    if (!file.flush()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+        return QStringList{row.CardNumber, row.CardHolder, QString::number(row.DepID), DepartmentName(FDepartments, row.DepID),
+                           QString::number(row.AGID), AccessGroupName(FWorkstation.ZEPServer(), row.AGID),
+                           row.CardCustom[0], row.CardCustom[1], row.CardCustom[2], row.CardCustom[3]};
+    }, error);
 }

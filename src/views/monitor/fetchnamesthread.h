@@ -1,4 +1,6 @@
 #pragma once
+#include "cardholdernames.h"
+
 #include <QStringList>
 #include <QThread>
 
@@ -6,11 +8,11 @@
 
 class TMyDBConnector;
 
-// Fills card-holder names into a mutation list in the background. It reads all card holders
-// once on the window thread when it is made, matches the list's card numbers (a copy taken at
-// construction) on its own thread, and hands the names to the window thread with NamesFetched;
-// it never touches a row itself. Stop() before the owner reloads or clears its list: a stopped
-// worker reports nothing. The thread deletes itself when its run ends.
+// Fills card-holder names into a list in the background. It reads all card holders once on the
+// window thread when it is made, matches the list's card numbers (a copy taken at construction)
+// on its own thread, and hands the names to the window thread with NamesFetched; it never
+// touches a row itself. Stop() before the owner reloads or clears its list: a stopped worker
+// reports nothing. The thread deletes itself when its run ends.
 class TFetchNamesThread : public QThread {
     Q_OBJECT
 public:
@@ -28,8 +30,7 @@ protected:
     void run() override;
 
 private:
-    QStringList FCards;   // the list's card numbers, lower case
-    QStringList FNumbers; // card holders: numbers, lower case, in query order
-    QStringList FNames;   // and names at the same positions
+    QStringList FCards; // the list's card numbers
+    TCardHolderNames FNames;
     std::atomic<bool> FStopped{false};
 };

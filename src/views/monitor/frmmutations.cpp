@@ -1,6 +1,9 @@
 #include "frmmutations.h"
 #include "ui_frmmutations.h"
 
+#include "cardholdernames.h"
+#include "mutationlistmenu.h"
+
 #include "common/texttables.h"
 #include "common/translation.h"
 #include "db/mydbconnector.h"
@@ -26,7 +29,6 @@ TfrmMutations::TfrmMutations(TNodeList* nodes, const TTextTables* texts, int max
     , FNodes(nodes)
     , FTexts(texts)
     , FMaxMutations(maxMutations)
-    , FPopup(new QMenu(this))
 {
     ui->setupUi(this);
     QFont header = ui->lblHeader->font();
@@ -40,23 +42,15 @@ TfrmMutations::TfrmMutations(TNodeList* nodes, const TTextTables* texts, int max
         ui->VSTMutations->header()->resizeSection(c, widths[c]);
         RestoreColumnWidth(FormName, ListName, ui->VSTMutations->header(), c);
     }
-    FPopup->addAction(ui->mnuMutProperties);
-    FPopup->addAction(ui->mnuNode);
-    FPopup->setDefaultAction(ui->mnuMutProperties);
-    connect(ui->VSTMutations, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = ui->VSTMutations->indexAt(at);
-        if (index.isValid())
-            ui->VSTMutations->setCurrentIndex(index);
-        UpdatePopupMenu();
-        FPopup->popup(ui->VSTMutations->viewport()->mapToGlobal(at));
-    });
-    connect(ui->mnuMutProperties, &QAction::triggered, this, &TfrmMutations::RowDoubleClicked);
-    connect(ui->VSTMutations, &QAbstractItemView::doubleClicked, this, &TfrmMutations::RowDoubleClicked);
-    connect(ui->mnuNode, &QAction::triggered, this, [this] {
-        const TMutationRow* row = SelectedRow();
-        if (row && OpenNode)
-            OpenNode(row->NodeNr);
-    });
+    FMenu = new TMutationListMenu(ui->VSTMutations, FModel, ui->mnuMutProperties, ui->mnuNode);
+    FMenu->OpenCardHolder = [this](const QString& card) {
+        if (OpenCardHolder)
+            OpenCardHolder(card);
+    };
+    FMenu->OpenNode = [this](const QString& node) {
+        if (OpenNode)
+            OpenNode(node);
+    };
     FRefresh.setSingleShot(true);
     FRefresh.setInterval(RefreshMs);
     connect(&FRefresh, &QTimer::timeout, this, &TfrmMutations::Flush);
@@ -144,6 +138,9 @@ void TfrmMutations::LoadInitial(TMyDBConnector* db, QProgressBar* progress)
                                  "ORDER BY MutDate DESC");
     std::unique_ptr<TMyQuery> query;
     if (db->Query(sql, query) && query->RecordCount() > 0) {
+        // All names with one statement, not one per row.
+        TCardHolderNames names;
+        names.Load(db);
         if (progress) {
             progress->setRange(1, query->RecordCount());
             progress->setValue(1);
@@ -162,12 +159,7 @@ void TfrmMutations::LoadInitial(TMyDBConnector* db, QProgressBar* progress)
             }
             row.NodeNr = query->FieldAsString(QStringLiteral("NodeNr")).left(4);
             row.NodeText = NodeText(row.NodeNr);
-            std::unique_ptr<TMyQuery> name;
-            if (db->Query(QStringLiteral("SELECT CardHolder FROM CardHolders WHERE CardNumber = %1").arg(db->Quote(row.CardNumber)),
-                          name) &&
-                name->RecordCount() > 0)
-                row.CardHolder = TMyQuery::ToText(name->Field(0));
-            db->FreeQuery(name);
+            row.CardHolder = names.Find(row.CardNumber);
             AddMutationRow(row);
             Flush();
             if (progress)
@@ -178,35 +170,7 @@ void TfrmMutations::LoadInitial(TMyDBConnector* db, QProgressBar* progress)
     db->FreeQuery(query);
 }
 
-const TMutationRow* TfrmMutations::SelectedRow() const
-{
-    const QModelIndexList rows = ui->VSTMutations->selectionModel()->selectedRows();
-    if (rows.size() != 1)
-        return nullptr;
-    return FModel->Row(rows.first().row());
-}
-
 void TfrmMutations::UpdatePopupMenu()
 {
-    ui->mnuMutProperties->setText(QStringLiteral("--"));
-    ui->mnuMutProperties->setEnabled(false);
-    ui->mnuNode->setEnabled(false);
-    const TMutationRow* row = SelectedRow();
-    if (!row)
-        return;
-    if (!row->CardNumber.isEmpty() && row->CardNumber != QLatin1String("00000000")) {
-        ui->mnuMutProperties->setText(
-            TrFormat("Properties of %s", {row->CardHolder.isEmpty() ? row->CardNumber : row->CardHolder}));
-        ui->mnuMutProperties->setEnabled(true);
-    }
-    ui->mnuNode->setEnabled(row->NodeNr.size() == 4);
-}
-
-void TfrmMutations::RowDoubleClicked()
-{
-    const TMutationRow* row = SelectedRow();
-    if (!row || row->CardNumber.size() != 8 || row->CardNumber == QLatin1String("00000000"))
-        return;
-    if (OpenCardHolder)
-        OpenCardHolder(row->CardNumber);
+    FMenu->Update();
 }

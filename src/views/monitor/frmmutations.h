@@ -14,6 +14,7 @@ class TfrmMutations;
 }
 class QMdiSubWindow;
 class QMenu;
+class TMutationListMenu;
 class QProgressBar;
 class TMyDBConnector;
 class TNodeList;
@@ -53,9 +54,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    const TMutationRow* SelectedRow() const;
     void ScrollToLast();
-    void RowDoubleClicked();
     QString NodeText(const QString& nodeNr) const;
 
     std::unique_ptr<Ui::TfrmMutations> ui;
@@ -63,7 +62,7 @@ private:
     TNodeList* FNodes;
     const TTextTables* FTexts;
     int FMaxMutations;
-    QMenu* FPopup;
+    TMutationListMenu* FMenu;
     QMdiSubWindow* FWindow = nullptr;
     // Rows are collected and put into the list, painted and scrolled at most once per RefreshMs,
     // so a burst of events does not spend its time laying out and drawing every single row.

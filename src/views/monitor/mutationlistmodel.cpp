@@ -6,8 +6,9 @@
 #include <QBrush>
 #include <QColor>
 
-TMutationListModel::TMutationListModel(QObject* parent)
+TMutationListModel::TMutationListModel(QObject* parent, TKind kind)
     : QAbstractTableModel(parent)
+    , FKind(kind)
 {
 }
 
@@ -29,18 +30,24 @@ QString TMutationListModel::TimeText(const QDateTime& moment)
     return DateTimeText(moment, locale, locale.dateFormat(QLocale::ShortFormat), LongTimeFormat(locale));
 }
 
-QString TMutationListModel::CardHolderText(const TMutationRow& row)
+QString TMutationListModel::CardHolderText(const TMutationRow& row, TKind kind)
 {
-    if (row.MutType == MutFire || row.MutType == MutDoorContact)
+    if (row.MutType == MutFire || (kind == TKind::Live && row.MutType == MutDoorContact))
         return QString();
     return row.CardHolder.isEmpty() ? row.CardNumber : row.CardHolder;
 }
 
-QString TMutationListModel::MutationText(const TMutationRow& row)
+QString TMutationListModel::DirectionSuffix(const TMutationRow& row)
 {
-    if (row.MutType >= MutNoAccess && row.MutType <= MutLocal && !row.CardNumber.isEmpty())
-        return row.MutText + QStringLiteral(" (") + (row.MutDirection == 1 ? Tr("In") : Tr("Out")) + QLatin1Char(')');
-    return row.MutText;
+    return QStringLiteral(" (") + (row.MutDirection == 1 ? Tr("In") : Tr("Out")) + QLatin1Char(')');
+}
+
+QString TMutationListModel::MutationText(const TMutationRow& row, TKind kind)
+{
+    if (row.CardNumber.isEmpty())
+        return row.MutText;
+    const bool suffix = kind == TKind::Live ? row.MutType >= MutNoAccess && row.MutType <= MutLocal : row.MutType != MutFire;
+    return suffix ? row.MutText + DirectionSuffix(row) : row.MutText;
 }
 
 QVariant TMutationListModel::data(const QModelIndex& index, int role) const
@@ -53,8 +60,8 @@ QVariant TMutationListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case ColTime: return TimeText(row.MutDate);
-        case ColCardHolder: return CardHolderText(row);
-        case ColMutation: return MutationText(row);
+        case ColCardHolder: return CardHolderText(row, FKind);
+        case ColMutation: return MutationText(row, FKind);
         case ColNode: return row.NodeText;
         case ColAlert: return row.AlertText;
         }
@@ -120,6 +127,13 @@ void TMutationListModel::Clear()
 {
     beginResetModel();
     FRows.clear();
+    endResetModel();
+}
+
+void TMutationListModel::SetRows(std::deque<std::shared_ptr<const TMutationRow>> rows)
+{
+    beginResetModel();
+    FRows = std::move(rows);
     endResetModel();
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+#include "reportstatements.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TfrmMutationsFilter;
+}
+class TMyDBConnector;
+class TNodeList;
+struct TTextTables;
+
+// The history's filter: mutation types, nodes and card holders to include, and a time of day
+// range. Closes with Accepted ("Apply filter"), Rejected ("Cancel") or NoFilter.
+class TfrmMutationsFilter : public QDialog {
+    Q_OBJECT
+public:
+    enum { NoFilter = 2 };
+
+    TfrmMutationsFilter(TMyDBConnector* db, TNodeList* nodes, const TTextTables* texts, QWidget* parent = nullptr);
+    ~TfrmMutationsFilter() override;
+
+    // Checks the items of the filter and fills the time fields.
+    void SetFilter(const TMutationFilter& filter);
+    // What is checked and typed now.
+    TMutationFilter Filter() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CheckItems();
+
+    std::unique_ptr<Ui::TfrmMutationsFilter> ui;
+    TMutationFilter FFilter;
+};

@@ -1,0 +1,66 @@
+#pragma once
+#include "mutationlistmodel.h"
+#include "reportstatements.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TfrmMutationsManage;
+}
+class QLabel;
+class TFetchNamesThread;
+class TMutationListMenu;
+class TViewHost;
+class TWorkstation;
+
+// The stored mutations of a date range, narrowed by the filter dialog, listed oldest first with
+// the columns and colours of the live list; names follow in the background. Exports the list
+// to a worksheet file.
+class TfrmMutationsManage : public QWidget {
+    Q_OBJECT
+public:
+    TfrmMutationsManage(TWorkstation& workstation, TViewHost& host, QWidget* parent = nullptr);
+    ~TfrmMutationsManage() override;
+
+    // Loads the list for the dates and the filter (the "Apply filter" button).
+    void LoadMutations();
+    // The statement of the last load (empty when nothing was asked of the database).
+    QString LastStatement() const { return FLastStatement; }
+    TMutationListModel* Model() const { return FModel; }
+    const TMutationFilter& Filter() const { return FFilter; }
+    bool NamesFetched() const { return FNamesFetched; }
+    // Writes the list to a worksheet file; false with the reason when it cannot be written.
+    bool ExportMutations(const QString& fileName, QString& error) const;
+    // The two status panels.
+    QString StatusText(int panel) const;
+    // The popup menu as it would open for the current selection.
+    void UpdatePopupMenu();
+
+    // Wired by the views' installation: the nodes view for a node number.
+    std::function<void(const QString&)> OpenNode;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void cmdFilterApplyClick();
+    void cmdFilterMoreClick();
+    void cmdExportClick();
+    void StopNames();
+
+    std::unique_ptr<Ui::TfrmMutationsManage> ui;
+    TWorkstation& FWorkstation;
+    TViewHost& FHost;
+    TMutationListModel* FModel;
+    TMutationListMenu* FMenu;
+    QLabel* FStatus[2];
+    TMutationFilter FFilter;
+    QString FLastStatement;
+    QPointer<TFetchNamesThread> FNames;
+    bool FNamesFetched = false;
+};
