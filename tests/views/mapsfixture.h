@@ -7,6 +7,7 @@
 #include "ui/viewmessageevent.h"
 #include "views/maps/balloon.h"
 #include "views/maps/frmmaps.h"
+#include "views/maps/mapviews.h"
 
 #include <QApplication>
 #include <QDir>
