@@ -55,6 +55,10 @@ TEST_F(TrackerTest, ShowsThePhotographOrTheDefaultWithTheDecision)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowTitle(), "Tracker");
     EXPECT_EQ(view->PictureFile(), Home.File("defaultuser.jpg"));
+    // It can be minimised, not maximised.
+    EXPECT_TRUE(Eventually([&] { return !(view->parentWidget()->windowFlags() & Qt::WindowMaximizeButtonHint); }));
+    EXPECT_TRUE(view->parentWidget()->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(view->parentWidget()->isVisible());
 
     Post(*w, TViewMessage::RefusedAccess, nullptr, Access("11111111", "Bram", "No access", 3));
     EXPECT_EQ(view->PictureFile(), Home.File("defaultuser.jpg"));

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QVBoxLayout>
 
 namespace {
@@ -69,6 +70,23 @@ void TfrmMutTracker::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     RestoreViewPlacementOnce(this, FormName);
+    if (FFramed)
+        return;
+    FFramed = true;
+    // Its child window can be minimised but not maximised; set once it is shown in one.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+            if (!sub)
+                return;
+            const bool visible = sub->isVisible();
+            sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                                | Qt::WindowCloseButtonHint);
+            if (visible)
+                sub->show();
+        },
+        Qt::QueuedConnection);
 }
 
 void TfrmMutTracker::closeEvent(QCloseEvent* event)

@@ -41,4 +41,5 @@ private:
     QString FDefaultPicture; // empty when there was none when the view opened
     QString FPictureFile;
     QPixmap FPicture;
+    bool FFramed = false;
 };
