@@ -19,6 +19,7 @@
 #include "views/admin/frmlogin.h"
 #include "views/startviews.h"
 #include "views/monitor/frmmutations.h"
+#include "views/monitor/frmmuttracker.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -398,6 +399,6 @@ QMdiArea* TfrmMain::MdiArea() const
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
     // No confirmation; remember whether the tracker is to come back at the next start.
-    WriteRegBool(QString(), QStringLiteral("ShowTrackerWindow"), false);
+    WriteRegBool(QString(), QStringLiteral("ShowTrackerWindow"), FindView(TfrmMutTracker::staticMetaObject, false) != nullptr);
     event->accept();
 }

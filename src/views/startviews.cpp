@@ -6,6 +6,7 @@
 #include "views/admin/cardholderviews.h"
 #include "views/admin/nodeviews.h"
 #include "views/admin/policyviews.h"
+#include "views/maps/mapviews.h"
 #include "views/monitor/frmmutations.h"
 #include "views/monitor/monitorviews.h"
 
@@ -22,6 +23,7 @@ TfrmMutations* StartViews(TWorkstation& workstation, TViewHost& host, QProgressB
     InstallPolicyViews(workstation, host);
     InstallAdminViews(workstation, host);
     InstallMonitorViews(workstation, host);
+    InstallMapViews(workstation, host);
 
     live->LoadInitial(workstation.DBConnector(), progress);
     workstation.CompleteStartup(live);

@@ -7,6 +7,7 @@
 #include "common/usersettings.h"
 #include "support/programhome.h"
 #include "support/scripteddialogs.h"
+#include "views/monitor/frmmuttracker.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,14 @@ TEST_F(MainWindowTest, ClosingWritesTheTrackerFlag)
     w.close();
     EXPECT_TRUE(OpenUserSettings()->contains("ShowTrackerWindow"));
     EXPECT_FALSE(ReadRegBool(QString(), "ShowTrackerWindow", true));
+
+    // Open at exit: it comes back at the next start.
+    TfrmMain again;
+    again.show();
+    again.AddChildView(new TfrmMutTracker(again.Workstation(), again));
+    again.close();
+    EXPECT_TRUE(ReadRegBool(QString(), "ShowTrackerWindow", false));
+    WriteRegBool(QString(), "ShowTrackerWindow", false);
 }
 
 #include "test_mainwindow.moc"
