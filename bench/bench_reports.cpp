@@ -21,6 +21,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <functional>
 #include <malloc.h>
 
 namespace {
@@ -138,23 +139,37 @@ TReportPeriod LastMonth(TBulk& bulk)
     return period;
 }
 
+// Times what a view does on refresh: show loads the rows, hands them to a model and paints it,
+// setting the counters of the run. The heap the model keeps is counted too.
+void ViewRefresh(benchmark::State& state, const std::function<void(benchmark::State&)>& show)
+{
+    double heap = 0;
+    for (auto _ : state) {
+        const double before = HeapMiB();
+        show(state);
+        heap = std::max(heap, HeapMiB() - before);
+    }
+    state.counters["heap_MiB"] = heap;
+}
+
+// Times the statements of a view alone, through the engine's own interface.
+void RawRefresh(benchmark::State& state, const std::function<qint64()>& rows)
+{
+    for (auto _ : state)
+        state.counters["rows"] = double(rows());
+}
+
 void History(benchmark::State& state, const QString& sql)
 {
     NEED_BULK(state);
-    double rss = 0;
-    qint64 rows = 0;
-    for (auto _ : state) {
-        const double before = HeapMiB();
+    ViewRefresh(state, [&](benchmark::State& run) {
         std::deque<std::shared_ptr<const TMutationRow>> list;
         LoadMutationRows(*bulk.Db, sql, bulk.Texts, bulk.Nodes, list);
         TMutationListModel model(nullptr, TMutationListModel::TKind::History);
         model.SetRows(std::move(list));
         Paint(&model);
-        rss = std::max(rss, HeapMiB() - before);
-        rows = model.rowCount();
-    }
-    state.counters["rows"] = double(rows);
-    state.counters["heap_MiB"] = rss;
+        run.counters["rows"] = double(model.rowCount());
+    });
 }
 
 void BM_HistoryNewest100000(benchmark::State& state) { History(state, NewestStatement(TBulk::Instance())); }
@@ -164,8 +179,7 @@ void BM_HistoryNewest100000Raw(benchmark::State& state)
 {
     NEED_BULK(state);
     const QString sql = NewestStatement(bulk);
-    for (auto _ : state)
-        state.counters["rows"] = double(RawRows(sql));
+    RawRefresh(state, [&] { return RawRows(sql); });
 }
 BENCHMARK(BM_HistoryNewest100000Raw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -193,60 +207,46 @@ void BM_HistoryOneCardMonthRaw(benchmark::State& state)
 {
     NEED_BULK(state);
     const QString sql = OneCardMonthStatement(bulk);
-    for (auto _ : state)
-        state.counters["rows"] = double(RawRows(sql));
+    RawRefresh(state, [&] { return RawRows(sql); });
 }
 BENCHMARK(BM_HistoryOneCardMonthRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 void BM_AttendanceRefresh(benchmark::State& state)
 {
     NEED_BULK(state);
-    double rss = 0;
-    qint64 rows = 0;
-    for (auto _ : state) {
-        const double before = HeapMiB();
+    ViewRefresh(state, [&](benchmark::State& run) {
         std::vector<TAttendanceRow> list;
         LoadAttendanceRows(*bulk.Db, list);
         TAttendanceListModel model(&bulk.Departments);
         model.SetRows(std::move(list));
         Paint(&model);
-        rss = std::max(rss, HeapMiB() - before);
-        rows = model.rowCount();
-    }
-    state.counters["rows"] = double(rows);
-    state.counters["heap_MiB"] = rss;
+        run.counters["rows"] = double(model.rowCount());
+    });
 }
 BENCHMARK(BM_AttendanceRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 void BM_AttendanceRefreshRaw(benchmark::State& state)
 {
     NEED_BULK(state);
-    for (auto _ : state)
-        state.counters["rows"] = double(RawRows(QStringLiteral("SELECT * FROM Attendance")));
+    RawRefresh(state, [] { return RawRows(QStringLiteral("SELECT * FROM Attendance")); });
 }
 BENCHMARK(BM_AttendanceRefreshRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 void BM_TimeAttendanceMonth(benchmark::State& state)
 {
     NEED_BULK(state);
-    double rss = 0;
-    qint64 holders = 0, stays = 0;
-    for (auto _ : state) {
-        const double before = HeapMiB();
+    ViewRefresh(state, [&](benchmark::State& run) {
         std::vector<std::unique_ptr<TTimeCardHolder>> rows;
         LoadTimeAttendance(*bulk.Db, LastMonth(bulk), 0, bulk.Nodes, bulk.Departments, rows);
         TTimeAttendanceModel model(&bulk.Departments);
-        holders = qint64(rows.size());
-        stays = 0;
+        qint64 stays = 0;
         for (const auto& row : rows)
             stays += qint64(row->Stays.size());
+        run.counters["cardholders"] = double(rows.size());
+        run.counters["stays"] = double(stays);
         model.SetRows(std::move(rows));
         Paint(&model);
-        rss = std::max(rss, HeapMiB() - before);
-    }
-    state.counters["cardholders"] = double(holders);
-    state.counters["stays"] = double(stays);
-    state.counters["heap_MiB"] = rss;
+    });
 }
 BENCHMARK(BM_TimeAttendanceMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -254,9 +254,9 @@ void BM_TimeAttendanceMonthRaw(benchmark::State& state)
 {
     NEED_BULK(state);
     const TReportPeriod period = LastMonth(bulk);
-    for (auto _ : state)
-        state.counters["rows"] = double(RawRows(TimeAttendanceCardStatement(*bulk.Db, period, 0))
-                                        + RawRows(TimeAttendanceStayStatement(*bulk.Db, period)));
+    RawRefresh(state, [&] {
+        return RawRows(TimeAttendanceCardStatement(*bulk.Db, period, 0)) + RawRows(TimeAttendanceStayStatement(*bulk.Db, period));
+    });
 }
 BENCHMARK(BM_TimeAttendanceMonthRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -17,11 +17,20 @@ QString UserProgramFolder()
     return QDir(base).filePath(QStringLiteral("zepcentral"));
 }
 
-// A portable or built program keeps its files beside the executable.
-bool ExecutableFolderIsProgramFolder()
+bool ExecutableFolderHoldsProgramFiles()
 {
     const QString folder = ExecutableFolder();
     return QFileInfo::exists(QDir(folder).filePath(TemplateDatabase)) && QFileInfo(folder).isWritable();
+}
+
+// A portable or built program keeps its files beside the executable. Decided once per run (every
+// file the program opens asks for its folder), once the executable's folder is known.
+bool ExecutableFolderIsProgramFolder()
+{
+    if (!QCoreApplication::instance())
+        return ExecutableFolderHoldsProgramFiles();
+    static const bool beside = ExecutableFolderHoldsProgramFiles();
+    return beside;
 }
 
 bool CopyTree(const QString& from, const QString& to, QString& error)

@@ -196,25 +196,18 @@ bool CreateBulkData(TMyDBConnector& db, const TBulkCounts& counts, QString& erro
     const QStringList indexes = embedded ? BigTableIndexes() : QStringList();
     if (embedded)
         db.ExecuteAny(QStringLiteral("PRAGMA cache_size = -262144"));
-    if (!db.ExecuteAny(QStringLiteral("BEGIN"))) {
-        error = db.GetLastError();
-        return false;
-    }
-    for (const QString& index : indexes)
-        db.ExecuteAny(QStringLiteral("DROP INDEX ") + index.section(QLatin1Char(' '), 2, 2));
-    bool ok = Fill(db, counts, error);
-    for (const QString& index : indexes)
-        if (ok && !db.ExecuteAny(index)) {
-            error = db.GetLastError();
-            ok = false;
-        }
-    if (!ok) {
-        db.ExecuteAny(QStringLiteral("ROLLBACK"));
-        return false;
-    }
-    if (!db.ExecuteAny(QStringLiteral("COMMIT"))) {
-        error = db.GetLastError();
-        return false;
-    }
-    return true;
+    return db.RunInTransaction(
+        [&](QString& failure) {
+            for (const QString& index : indexes)
+                db.ExecuteAny(QStringLiteral("DROP INDEX ") + index.section(QLatin1Char(' '), 2, 2));
+            if (!Fill(db, counts, failure))
+                return false;
+            for (const QString& index : indexes)
+                if (!db.ExecuteAny(index)) {
+                    failure = db.GetLastError();
+                    return false;
+                }
+            return true;
+        },
+        error);
 }

@@ -142,19 +142,7 @@ bool RunAll(TMyDBConnector& db, const QStringList& statements, QString& error)
 
 bool RunInTransaction(TMyDBConnector& db, const QStringList& statements, QString& error)
 {
-    if (!db.ExecuteAny(QStringLiteral("BEGIN"))) {
-        error = db.GetLastError();
-        return false;
-    }
-    if (!RunAll(db, statements, error)) {
-        db.ExecuteAny(QStringLiteral("ROLLBACK"));
-        return false;
-    }
-    if (!db.ExecuteAny(QStringLiteral("COMMIT"))) {
-        error = db.GetLastError();
-        return false;
-    }
-    return true;
+    return db.RunInTransaction([&](QString& failure) { return RunAll(db, statements, failure); }, error);
 }
 
 } // namespace

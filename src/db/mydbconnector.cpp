@@ -126,6 +126,23 @@ bool TMyDBConnector::ExecuteAny(const QString& sql)
     return DoExecute(sql, rows);
 }
 
+bool TMyDBConnector::RunInTransaction(const std::function<bool(QString& error)>& work, QString& error)
+{
+    if (!ExecuteAny(QStringLiteral("BEGIN"))) {
+        error = GetLastError();
+        return false;
+    }
+    if (!work(error)) {
+        ExecuteAny(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    if (!ExecuteAny(QStringLiteral("COMMIT"))) {
+        error = GetLastError();
+        return false;
+    }
+    return true;
+}
+
 qint64 TMyDBConnector::ExecuteCount(const QString& sql)
 {
     qint64 rows = 0;

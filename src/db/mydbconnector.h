@@ -120,6 +120,9 @@ public:
     virtual bool CommitTransaction() = 0;
     // Undoes the work after a failure and gives the lock back; never fails.
     virtual void RollbackTransaction() = 0;
+    // Runs work between a plain BEGIN and COMMIT (no lock of its own, for schema and bulk work):
+    // when work fails (false, with error set) or the commit fails, nothing of it stays.
+    bool RunInTransaction(const std::function<bool(QString& error)>& work, QString& error);
     // Whether the last failure may pass by itself (busy or locked, disk full, I/O, read-only,
     // the connection lost) rather than refuse the statement on every try (syntax, constraint).
     bool LastErrorTransient() const { return FLastErrorTransient; }
