@@ -307,7 +307,7 @@ void TfrmMain::ConnectMenus()
         TfrmProfileManagement profiles(*FWorkstation, this);
         Dialogs().Exec(profiles);
     });
-    for (QAction* a : {ui->mnuFileOptions, ui->mnuMapsEdit, ui->mnuWindowShowTracker})
+    for (QAction* a : {ui->mnuFileOptions, ui->mnuFileBackup, ui->mnuFileRestore, ui->mnuMapsEdit, ui->mnuWindowShowTracker})
         a->setEnabled(false);
 }
 

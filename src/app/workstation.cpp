@@ -4,6 +4,7 @@
 #include "common/inifile.h"
 #include "common/programfolder.h"
 #include "common/translation.h"
+#include "db/backupservice.h"
 #include "db/dbschema.h"
 #include "db/mydbconnector.h"
 #include "db/mymsaccess.h"
@@ -205,6 +206,7 @@ void TWorkstation::BeginSession()
     SetStatus(TStatusPanel::Profile, [name] { return name; });
     FMaxMutations = profile->MaxMutations;
     LoadNodeList();
+    StartBackups();
     emit StartupProgress(TrFormat("Welcome %s", {FCurrentUser.SecurityTitle}));
     FLoginSucceeded = true;
     StartControllerLink();
@@ -237,6 +239,59 @@ void TWorkstation::LoadNodeList()
     }
     if (FDBConnector)
         FDBConnector->FreeQuery(query);
+}
+
+void TWorkstation::StartBackups()
+{
+    auto* embedded = dynamic_cast<TMyMSAccess*>(FDBConnector.get());
+    const TZEPProfile* profile = ActiveProfile();
+    if (!embedded || !profile)
+        return;
+    FBackups = std::make_unique<TBackupService>(embedded->DatabasePath(), embedded->Password(),
+                                                ProgramFile(QStringLiteral("backups")), profile->ProfileKey);
+    FBackups->Keep = TIniFile(ProgramSettingsFile()).ReadInteger(QStringLiteral("backup"), QStringLiteral("keep"), FBackups->Keep);
+    TZEPActionLog* log = FActionLog.get();
+    FBackups->OnLog = [log](const QString& line) { log->Log(line); };
+    FBackups->StartDaily(FirstDailyBackupCheckMs, DailyBackupCheckMs);
+}
+
+bool TWorkstation::RestoreDatabase(QString& kept, QString& error)
+{
+    if (!FBackups || !FDBConnector) {
+        error = QStringLiteral("No embedded database");
+        return false;
+    }
+    FActionLog->Log(QStringLiteral("Restoring the database..."));
+    // While the file is swapped the connector is closed: events go to the journal and are
+    // stored in the restored database once it is connected.
+    FDBConnector->Disconnect();
+    const bool replaced = FBackups->Replace(kept, error);
+    const bool connected = FDBConnector->Connect();
+    if (!replaced) {
+        FActionLog->Log(QStringLiteral("Restore failed: ") + error);
+        return false;
+    }
+    FActionLog->Log(QStringLiteral("Database restored; the replaced file is kept as %1").arg(kept));
+    if (!connected) {
+        error = FDBConnector->GetLastError();
+        FActionLog->Log(QStringLiteral("Could not connect: ") + error);
+        return false;
+    }
+    // Views keep pointers to the node records: a known node is updated where it is.
+    std::unique_ptr<TMyQuery> query;
+    if (FDBConnector->Query(NodeListQuery(), query)) {
+        for (query->First(); !query->Eof(); query->Next()) {
+            const TZEPNode node = LoadNodeFromRow(*query);
+            if (TZEPNode* known = FindNode(FNodes, node.NodeNumber))
+                *known = node;
+            else
+                FNodes.Add(node);
+        }
+    }
+    FDBConnector->FreeQuery(query);
+    if (FServer)
+        FServer->LoadSettings();
+    return true;
 }
 
 void TWorkstation::StartControllerLink()
@@ -312,6 +367,7 @@ void TWorkstation::Shutdown()
     FContext.Mutations = nullptr;
     FCardHolderSync.reset();
     FDispatcher.reset();
+    FBackups.reset();
     FLink.reset();
     FServer.reset();
     if (FDBConnector) {

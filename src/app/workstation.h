@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class TBackupService;
 class TCardHolderSync;
 class TMyDBConnector;
 class TPacketDispatcher;
@@ -100,6 +101,16 @@ public:
     // The folder of the profile's own files: data/<profile key>/ in the program folder.
     QString ProfileDataFolder() const;
 
+    // Copies of the embedded database (the daily one into backups/ and the operator's), null
+    // for a server database. Daily copies are kept by the program settings' [backup] keep.
+    TBackupService* Backups() { return FBackups.get(); }
+    // Puts the copy Backups()->Stage checked in place of the database and connects to it; the
+    // replaced file is kept (its name in kept). Events that arrive meanwhile wait in the journal.
+    bool RestoreDatabase(QString& kept, QString& error);
+    // The first daily check waits until the start-up is long over; then once an hour.
+    static constexpr int FirstDailyBackupCheckMs = 5 * 60 * 1000;
+    static constexpr int DailyBackupCheckMs = 60 * 60 * 1000;
+
     // What the operator must know about the events' way into the database and the logs, in the
     // current language: events waiting in the journal, events held nowhere, events set aside, a
     // log that cannot be written; empty while all is well. The warning is short (a status-bar label), the detail says why.
@@ -142,6 +153,7 @@ private:
     void ShowError(const QString& text) override;
 
     void LoadNodeList();
+    void StartBackups();
     void StartControllerLink();
     void TakeOverServerStatus();
 
@@ -163,6 +175,7 @@ private:
     std::unique_ptr<TZEPServer> FServer;
     std::unique_ptr<TPacketDispatcher> FDispatcher;
     std::unique_ptr<TCardHolderSync> FCardHolderSync;
+    std::unique_ptr<TBackupService> FBackups;
     TLiveText FStatus[3];
     int FSetAside = 0;
 };

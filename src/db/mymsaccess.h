@@ -41,8 +41,9 @@ public:
     // Fault seam for tests on machines where no small file system can be mounted: while set,
     // every statement that writes fails with the engine's own disk-full error.
     void SimulateFullDisk(bool full) { FSimulateFull = full; }
-    // The file Connect opens (absolute).
+    // The file Connect opens (absolute), and the key it opens it with.
     QString DatabasePath() const;
+    QString Password() const;
 
 protected:
     bool DoExecute(const QString& sql, qint64& rowsChanged) override;
@@ -54,7 +55,6 @@ private:
     bool RebuildTable(const TSqlStep& step);
     bool Fail(const QString& message, bool transient = true);
     bool FailEngine();
-    QString Password() const;
 
     sqlite3* FDb = nullptr;
     bool FReadOnly = false;

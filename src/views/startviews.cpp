@@ -6,6 +6,7 @@
 #include "views/admin/cardholderviews.h"
 #include "views/admin/nodeviews.h"
 #include "views/admin/policyviews.h"
+#include "views/backup/backupcommands.h"
 #include "views/maps/mapviews.h"
 #include "views/monitor/frmmutations.h"
 #include "views/monitor/monitorviews.h"
@@ -24,6 +25,7 @@ TfrmMutations* StartViews(TWorkstation& workstation, TViewHost& host, QProgressB
     InstallAdminViews(workstation, host);
     InstallMonitorViews(workstation, host);
     InstallMapViews(workstation, host);
+    InstallBackupCommands(workstation, host);
 
     live->LoadInitial(workstation.DBConnector(), progress);
     workstation.CompleteStartup(live);

@@ -1,4 +1,5 @@
 #include "app/workstation.h"
+#include "db/backupservice.h"
 #include "db/dbschema.h"
 #include "db/mymsaccess.h"
 #include "events/packetdispatcher.h"
@@ -134,4 +135,84 @@ TEST_F(HeadlessEventPath, LinkCutInTheMiddleOfAnEventLosesAndDoublesNothing)
     Sim.Command("present 11110003 002a in");
     EXPECT_TRUE(WaitFor([&] { return Cards(reader).size() == 3; }));
     EXPECT_EQ(Cards(reader), QStringList({"11110001", "11110002", "11110003"}));
+}
+
+// A backup taken in the middle of a burst opens with the key, passes the integrity check and
+// holds every event acknowledged before it began, while the burst goes on being stored without
+// the journal. Restored in the middle of a second burst, the copy becomes the database: the
+// replaced file keeps what came before the restore, the restored one what came after, and no
+// event is lost or doubled.
+TEST_F(HeadlessEventPath, BackupAndRestoreDuringABurstLoseNoEvent)
+{
+    {
+        // Years of history make the copy take many steps.
+        TMyMSAccess db(Home.File("data/main.accdb"));
+        ASSERT_TRUE(db.Connect());
+        ASSERT_TRUE(db.BeginTransaction({}, 1000));
+        for (int i = 0; i < 20000; ++i)
+            ASSERT_TRUE(db.Execute(QString("INSERT INTO Mutations (CardNumber, MutDate, MutType, MutDirection, MutReason, "
+                                           "NodeNr) VALUES(\"%1\", \"2025-01-01 10:00:00\", 1, 1, 1, \"002a\")")
+                                       .arg(i, 8, 16, QLatin1Char('0'))));
+        ASSERT_TRUE(db.CommitTransaction());
+    }
+    TWorkstation ws;
+    ws.StartUp();
+    ASSERT_TRUE(ws.StartSession(0, "admin", "admin"));
+    ws.CompleteStartup(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return ws.Link()->IsConnected(); }));
+    TBackupService* backups = ws.Backups();
+    ASSERT_NE(backups, nullptr);
+    backups->PagesPerStep = 8;
+    TMyMSAccess reader(Home.File("data/main.accdb"));
+    ASSERT_TRUE(reader.Connect());
+    auto count = [](TMyDBConnector& db, const QString& sql) { return Column(db, sql).value(0).toInt(); };
+    auto stored = [&] { return count(reader, "SELECT count(*) FROM Mutations") - 20000; };
+
+    const int burst = 3000;
+    Sim.Command(QString("burst %1 002a").arg(burst));
+    ASSERT_TRUE(WaitFor([&] { return stored() >= 300; }));
+    // Here, between two events, every acknowledged event is in the database.
+    ASSERT_EQ(ws.Dispatcher()->EventStore().Waiting(), 0);
+    const int before = stored();
+    const int lastId = count(reader, "SELECT max(rowid) FROM Mutations");
+    const QString copy = Home.File("backups/burst.accdb");
+    QSignalSpy finished(backups, &TBackupService::Finished);
+    ASSERT_TRUE(backups->Start(copy));
+    backups->Wait();
+    const int after = stored();
+    ASSERT_EQ(finished.count(), 1);
+    ASSERT_TRUE(finished.first().at(1).toBool()) << finished.first().at(2).toString().toStdString();
+    std::printf("[ figures ] %d events stored while the copy ran\n", after - before);
+    EXPECT_LT(before, burst);
+
+    const TDatabaseBackup::TCheck check = TDatabaseBackup::Check(copy, TMyMSAccess::DatabasePassword);
+    EXPECT_EQ(check.Verdict, TDatabaseBackup::TVerdict::Usable) << check.Detail.toStdString();
+    TMyMSAccess backup(copy);
+    ASSERT_TRUE(backup.Connect());
+    EXPECT_EQ(count(backup, QString("SELECT count(*) FROM Mutations WHERE rowid <= %1").arg(lastId)), 20000 + before);
+    const int inCopy = count(backup, "SELECT count(*) FROM Mutations") - 20000;
+    backup.Disconnect();
+
+    ASSERT_TRUE(WaitFor([&] { return SimHolds(0) && stored() == burst; }, 120000)) << stored();
+    EXPECT_EQ(count(reader, "SELECT count(DISTINCT CardNumber) FROM Mutations WHERE MutDate > \"2025-12-31\""), burst);
+    EXPECT_FALSE(Home.LogMessages("datalog.log").join('\n').contains("kept in the journal"));
+
+    // Restore in the middle of a second burst.
+    QString error;
+    ASSERT_EQ(backups->Stage(copy, error).Verdict, TDatabaseBackup::TVerdict::Usable) << error.toStdString();
+    const int second = 1000;
+    Sim.Command(QString("burst %1 002a").arg(second));
+    ASSERT_TRUE(WaitFor([&] { return stored() >= burst + 100; }));
+    reader.Disconnect();
+    const int beforeRestore = count(*ws.DBConnector(), "SELECT count(*) FROM Mutations") - 20000;
+    QString kept;
+    ASSERT_TRUE(ws.RestoreDatabase(kept, error)) << error.toStdString();
+    EXPECT_EQ(ws.StatusValue(TStatusPanel::Database), "connected (Access)");
+    ASSERT_TRUE(reader.Connect());
+    ASSERT_TRUE(WaitFor([&] { return SimHolds(0) && stored() == inCopy + burst + second - beforeRestore; }, 120000))
+        << stored();
+    TMyMSAccess replaced(kept);
+    ASSERT_TRUE(replaced.Connect());
+    EXPECT_EQ(count(replaced, "SELECT count(*) FROM Mutations") - 20000, beforeRestore);
+    EXPECT_TRUE(Home.LogMessages("actionlog.log").contains("Database restored; the replaced file is kept as " + kept));
 }

@@ -5,14 +5,19 @@
 //                         the same plus the bulk data of an installation that has run for years
 //                         (defaults: 2048 card holders, 200 nodes, 2 000 000 mutations over 730 days
 //                         up to today), written in one transaction
+//   zepdb --copy-of <database> <file>
+//                         a consistent copy of a database that may be in use, made as the
+//                         workstation's backup makes it; prints the time it took
 // An existing file is replaced.
 #include "common/commandline.h"
 #include "db/bulkdata.h"
+#include "db/databasebackup.h"
 #include "db/dbschema.h"
 #include "db/mymsaccess.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -36,7 +41,10 @@ int main(int argc, char** argv)
                                              QStringLiteral("n"));
     const QCommandLineOption daysOption(QStringLiteral("days"), QStringLiteral("Days up to today the mutations span (730)."),
                                         QStringLiteral("n"));
-    parser.addOptions({demoOption, bulkOption, cardHoldersOption, nodesOption, mutationsOption, daysOption});
+    const QCommandLineOption copyOption(QStringLiteral("copy-of"),
+                                        QStringLiteral("Make the file a copy of this database, which may be in use."),
+                                        QStringLiteral("database"));
+    parser.addOptions({demoOption, bulkOption, cardHoldersOption, nodesOption, mutationsOption, daysOption, copyOption});
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The database file to make (an existing one is replaced)."));
     if (const int exit = ParseProgramArguments(parser, QCoreApplication::arguments()); exit >= 0)
         return exit;
@@ -50,6 +58,23 @@ int main(int argc, char** argv)
     if (demo && bulk) {
         std::fprintf(stderr, "zepdb: --demo and --bulk exclude each other\n");
         return 2;
+    }
+    if (parser.isSet(copyOption)) {
+        if (demo || bulk) {
+            std::fprintf(stderr, "zepdb: --copy-of excludes --demo and --bulk\n");
+            return 2;
+        }
+        QString error;
+        QElapsedTimer clock;
+        clock.start();
+        if (!TDatabaseBackup::Copy(parser.value(copyOption), QString::fromLatin1(TMyMSAccess::DatabasePassword),
+                                   args.first(), error)) {
+            std::fprintf(stderr, "zepdb: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("zepdb: copied %s to %s in %lld ms\n", qPrintable(parser.value(copyOption)), qPrintable(args.first()),
+                    static_cast<long long>(clock.elapsed()));
+        return 0;
     }
     TBulkCounts counts;
     const struct {

@@ -1,0 +1,33 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+class TViewHost;
+class TWorkstation;
+
+// File > "Backup database..." and "Restore database...": the operator's side of the copies the
+// workstation's backup service makes. A copy runs in the background and its outcome is told when
+// it ends; a restore checks the chosen file first, asks, closes the open views (they show the
+// replaced data) and reconnects. A server database is backed up with the server's own tools,
+// which both items explain.
+class TBackupCommands : public QObject {
+    Q_OBJECT
+public:
+    TBackupCommands(TWorkstation& workstation, TViewHost& host, QObject* parent = nullptr);
+
+    void BackupDatabase();
+    void RestoreDatabase();
+
+private:
+    // For a profile without an embedded database: how its server is backed up. True when shown.
+    bool ExplainServerBackup();
+    bool BackupRunning();
+    void BackupEnded(const QString& target, bool ok, const QString& error);
+
+    TWorkstation& FWorkstation;
+    TViewHost& FHost;
+    QString FTarget; // the operator's copy that is running
+};
+
+// Registers both menu items; the commands live as long as the host's window.
+void InstallBackupCommands(TWorkstation& workstation, TViewHost& host);

@@ -1,0 +1,155 @@
+#include "adminfixture.h"
+
+#include "views/monitor/frmmutations.h"
+
+#include "db/backupservice.h"
+#include "db/databasebackup.h"
+
+#include <QFile>
+#include <QMenu>
+
+namespace {
+
+class BackupCommandsTest : public AdminTest {
+protected:
+    QStringList Messages() const { return DialogTexts(); }
+    void ClearDialogs()
+    {
+        Dialogs.Calls.clear();
+        Dialogs.Answers.clear();
+        Dialogs.FileNames.clear();
+    }
+    int CardHolders() { return Column("SELECT count(*) FROM CardHolders").value(0).toInt(); }
+};
+
+} // namespace
+
+// File > Backup database... makes the copy in the background and says where it went when it is
+// done; the copy is a database of this installation. Written over the database itself, it is
+// refused.
+TEST_F(BackupCommandsTest, BackupTellsWhereTheCopyWent)
+{
+    Setup << Holder(0, 1, "0a0a0a0a", "Jansen");
+    auto w = Start();
+    ASSERT_TRUE(w);
+    const QString target = Home.File("backups/manual.accdb");
+    Dialogs.FileNames << target;
+    ASSERT_TRUE(w->OpenRegistered("mnuFileBackup"));
+    ASSERT_TRUE(Eventually([&] { return !Dialogs.Calls.isEmpty() && Dialogs.Calls.last().Kind == "information"; }));
+    EXPECT_EQ(Messages(), QStringList({"save: Backup database",
+                                       "information: The database was backed up to " + target + "."}));
+    EXPECT_EQ(TDatabaseBackup::Check(target, TMyMSAccess::DatabasePassword).Verdict, TDatabaseBackup::TVerdict::Usable);
+    EXPECT_TRUE(Home.LogMessages("actionlog.log").contains("Backup database to " + target));
+
+    ClearDialogs();
+    Dialogs.FileNames << Home.File("data/main.accdb");
+    ASSERT_TRUE(w->OpenRegistered("mnuFileBackup"));
+    EXPECT_EQ(Messages(), QStringList({"save: Backup database",
+                                       "error: A backup cannot be written over the database itself. Choose another file."}));
+    EXPECT_EQ(CardHolders(), 1);
+}
+
+// Restore database...: a cut-off file is refused with the reason and changes nothing; a good copy
+// is put in place only after the operator agreed, the views that show the replaced data close
+// (the live list stays), and the replaced database is kept.
+TEST_F(BackupCommandsTest, RestoreChecksAsksAndKeepsTheReplacedDatabase)
+{
+    Setup << Holder(0, 1, "0a0a0a0a", "Jansen");
+    auto w = Start();
+    ASSERT_TRUE(w);
+    TBackupService& service = *w->Workstation().Backups();
+    const QString copy = Home.File("backups/copy.accdb");
+    ASSERT_TRUE(service.Start(copy));
+    service.Wait();
+    ASSERT_TRUE(Db().Execute(Holder(0, 1, "0b0b0b0b", "Pietersen")));
+    ASSERT_EQ(CardHolders(), 2);
+
+    const QString truncated = Home.File("backups/truncated.accdb");
+    ASSERT_TRUE(QFile::copy(copy, truncated));
+    ASSERT_TRUE(QFile(truncated).resize(QFileInfo(copy).size() - 3000));
+    Dialogs.FileNames << truncated;
+    ASSERT_TRUE(w->OpenRegistered("mnuFileRestore"));
+    EXPECT_EQ(Messages(),
+              QStringList({"open: Restore database",
+                           "error: The file " + truncated
+                               + " cannot be opened as a database of this installation: it is damaged or cut off, encrypted "
+                                 "with another password, or not a database at all.\r\n\r\nNothing was restored."}));
+    EXPECT_EQ(CardHolders(), 2);
+
+    // Not confirmed: nothing happens.
+    ClearDialogs();
+    Dialogs.FileNames << copy;
+    Dialogs.Answers << TAnswer::No;
+    ASSERT_TRUE(w->OpenRegistered("mnuFileRestore"));
+    ASSERT_EQ(Messages().size(), 2);
+    EXPECT_TRUE(Messages()[1].startsWith("confirmation: Replace the current database by the backup " + copy + "?"));
+    EXPECT_EQ(CardHolders(), 2);
+    EXPECT_FALSE(QFileInfo::exists(TDatabaseBackup::StagingFile(service.Database())));
+
+    ASSERT_TRUE(w->OpenRegistered("cmdCardHolders"));
+    ASSERT_EQ(w->ChildViews().size(), 2);
+    ClearDialogs();
+    Dialogs.FileNames << copy;
+    Dialogs.Answers << TAnswer::Yes;
+    Own.reset(); // the test's own connection would hold the replaced file
+    ASSERT_TRUE(w->OpenRegistered("mnuFileRestore"));
+    ASSERT_EQ(Messages().size(), 3) << Messages().join('\n').toStdString();
+    EXPECT_TRUE(Messages()[2].startsWith("information: The database was restored from " + copy + ".\r\n\r\nThe replaced database is kept as "))
+        << Messages()[2].toStdString();
+    EXPECT_EQ(CardHolders(), 1);
+    ASSERT_TRUE(Eventually([&] { return w->ChildViews().size() == 1; }));
+    EXPECT_EQ(w->ChildViews().first()->widget(), static_cast<QWidget*>(w->Mutations()));
+    const QString kept = Messages()[2].section("kept as ", 1).chopped(1);
+    TMyMSAccess replaced(kept);
+    ASSERT_TRUE(replaced.Connect()) << kept.toStdString();
+    std::unique_ptr<TMyQuery> rows;
+    ASSERT_TRUE(replaced.Query("SELECT count(*) FROM CardHolders", rows));
+    EXPECT_EQ(rows->FieldAsInteger(rows->FieldName(0)), 2);
+    // The workstation goes on with the restored database.
+    EXPECT_TRUE(w->Workstation().DBConnector()->Execute(Holder(0, 1, "0c0c0c0c", "Claes")));
+    EXPECT_EQ(CardHolders(), 2);
+}
+
+// A server database is backed up with the server's tools: both items say how.
+TEST_F(BackupCommandsTest, ServerDatabaseIsBackedUpWithTheServersTools)
+{
+    auto w = Start(true);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Workstation().Backups(), nullptr);
+    for (const char* item : {"mnuFileBackup", "mnuFileRestore"}) {
+        SCOPED_TRACE(item);
+        ClearDialogs();
+        ASSERT_TRUE(w->OpenRegistered(item));
+        ASSERT_EQ(Messages().size(), 1);
+        EXPECT_TRUE(Messages()[0].startsWith("information: The database of this profile is kept by a MySQL/MariaDB server."));
+        EXPECT_TRUE(Messages()[0].contains(
+            QString("mysqldump -h 127.0.0.1 -P %1 -u %2 -p --single-transaction --routines %3 > zepcentral.sql")
+                .arg(TMariaDBServer::Instance().Port())
+                .arg(TMariaDBServer::User(), MySQLDatabase)))
+            << Messages()[0].toStdString();
+    }
+}
+
+// In the main window the two items sit in the File menu, in use once the start-up is complete.
+TEST_F(BackupCommandsTest, FileMenuCarriesTheBackupItems)
+{
+    QFile::remove(Home.File("profiles/second.ini"));
+    ScriptLogin({{"admin", "admin"}});
+    TfrmMain w;
+    ASSERT_TRUE(w.LoginSucceeded());
+    auto* backup = w.findChild<QAction*>("mnuFileBackup");
+    auto* restore = w.findChild<QAction*>("mnuFileRestore");
+    ASSERT_TRUE(backup && restore);
+    EXPECT_FALSE(backup->isEnabled());
+    w.CompleteStartup(nullptr);
+    EXPECT_TRUE(backup->isEnabled());
+    EXPECT_TRUE(restore->isEnabled());
+    QStringList items;
+    for (QAction* a : w.findChild<QMenu*>("mnuFile")->actions())
+        items << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(items, QStringList({"&Profiles...", "&Options", "-", "&Backup database...", "&Restore database...", "-",
+                                  "Open &data directory", "-", "&Exit"}));
+    Dialogs.Calls.clear();
+    restore->trigger(); // cancelled in the file dialog
+    EXPECT_EQ(DialogTexts(), QStringList{"open: Restore database"});
+}
