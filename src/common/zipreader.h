@@ -13,7 +13,7 @@ public:
     bool Contains(const QString& name) const { return FMembers.contains(name); }
     // The uncompressed content of a member; false with the reason when it is missing, damaged or
     // larger than maxSize.
-    bool Read(const QString& name, QByteArray& content, QString& error, qint64 maxSize = 256 * 1024 * 1024) const;
+    bool Read(const QString& name, QByteArray& content, QString& error, qint64 maxSize = 64 * 1024 * 1024) const;
 
 private:
     struct TMember {
