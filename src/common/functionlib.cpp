@@ -185,12 +185,26 @@ void WriteWords(QIODevice& stream, std::initializer_list<uint16_t> words)
 
 } // namespace
 
+// Code points of 0x80..0x9F in Windows-1252; 0 marks the five unassigned bytes.
+static const char16_t Windows1252High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+QString FromWindows1252(const QByteArray& bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (const char b : bytes) {
+        const uint8_t u = uint8_t(b);
+        // An unassigned byte stays the control character of that number, as other decoders do.
+        out.append(u >= 0x80 && u < 0xA0 && Windows1252High[u - 0x80] ? QChar(Windows1252High[u - 0x80]) : QChar(u));
+    }
+    return out;
+}
+
 QByteArray ToWindows1252(const QString& text)
 {
-    // Code points of 0x80..0x9F in Windows-1252; 0 marks the five unassigned bytes.
-    static const char16_t high[32] = {
-        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-        0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+    const char16_t* high = Windows1252High;
     QByteArray out;
     out.reserve(text.size());
     for (const QChar c : text) {

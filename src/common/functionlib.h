@@ -58,6 +58,8 @@ void XlsWriteBOF(QIODevice& stream);
 void XlsWriteLabel(QIODevice& stream, int column, int row, const QString& text);
 void XlsWriteEOF(QIODevice& stream);
 QByteArray ToWindows1252(const QString& text);
+// Text in Windows-1252 as Unicode.
+QString FromWindows1252(const QByteArray& bytes);
 // A whole worksheet file: rowCount rows from row 0, the cells of each as cells(row) gives them,
 // no header row. False with the file system's message when the file cannot be written.
 bool WriteWorksheetFile(const QString& path, int rowCount, const std::function<QStringList(int)>& cells, QString& error); // characters without a code point become '?'

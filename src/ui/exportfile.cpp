@@ -35,3 +35,11 @@ void RunExport(QWidget* parent, QAbstractButton* button, const QString& caption,
         ShowError(parent, error);
     button->setEnabled(true);
 }
+
+void RunExport(QWidget* parent, QAbstractButton* button, const QString& caption, const std::function<TExportTable()>& table)
+{
+    const QString filter = Tr("Excel Files (*.xls)") + QStringLiteral(";;") + Tr("Excel Workbooks (*.xlsx)") + QStringLiteral(";;")
+        + Tr("CSV Files (*.csv)");
+    RunExport(parent, button, caption, filter, QStringLiteral("xls"),
+              [&table](const QString& file, QString& error) { return WriteExportFile(file, table(), error); });
+}

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/exporttable.h"
+
 #include <QString>
 
 #include <functional>
@@ -16,3 +18,8 @@ QString ChooseExportFile(QWidget* parent, const QString& caption, const QString&
 // file, write writes it (false with the reason), and a file that cannot be written is reported.
 void RunExport(QWidget* parent, QAbstractButton* button, const QString& caption, const QString& filter, const QString& suffix,
                const std::function<bool(const QString& file, QString& error)>& write);
+
+// The export of a table as every view runs it: the operator chooses a worksheet (".xls"), a
+// workbook (".xlsx") or a CSV file (".csv"), and the table, asked for once the file is chosen, is
+// written in that format.
+void RunExport(QWidget* parent, QAbstractButton* button, const QString& caption, const std::function<TExportTable()>& table);

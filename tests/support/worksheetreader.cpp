@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 
 QStringList ReadWorksheet(const QString& path)
@@ -18,4 +20,41 @@ QStringList ReadWorksheet(const QString& path)
     EXPECT_TRUE(reader.waitForFinished(30000));
     EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+namespace {
+
+QList<QStringList> RunPythonRows(const QString& script, const QString& path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    EXPECT_TRUE(reader.waitForFinished(30000));
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    QList<QStringList> rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+} // namespace
+
+QList<QStringList> ReadWorkbook(const QString& path)
+{
+    return RunPythonRows(QStringLiteral("import sys, json, openpyxl\n"
+                                        "sheet = openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0]\n"
+                                        "print(json.dumps([['' if v is None else str(v) for v in row]\n"
+                                        "                  for row in sheet.iter_rows(values_only=True)]))\n"),
+                         path);
+}
+
+QList<QStringList> ReadCsv(const QString& path)
+{
+    return RunPythonRows(QStringLiteral("import sys, json, csv\n"
+                                        "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                        "    print(json.dumps(list(csv.reader(f, strict=True))))\n"),
+                         path);
 }

@@ -5,6 +5,7 @@
 
 #include "app/workstation.h"
 #include "common/functionlib.h"
+#include "common/inifile.h"
 #include "common/programfolder.h"
 #include "common/translation.h"
 #include "db/mydbconnector.h"
@@ -92,6 +93,12 @@ QString AccessGroupName(const TZEPServer* server, int agid)
     if (server && agid >= 1 && agid <= server->AccessGroups.size())
         return server->AccessGroups.at(agid - 1).AGName;
     return QString::number(agid);
+}
+
+QString CustomFieldCaption(int n)
+{
+    return TIniFile(ProgramSettingsFile())
+        .ReadString(QStringLiteral("settings"), QStringLiteral("custom%1").arg(n), QStringLiteral("Custom %1").arg(n));
 }
 
 bool IsCardNumber(const QString& text)

@@ -35,6 +35,8 @@ QString AccessGroupName(const TZEPServer* server, int agid);
 // Asks the controller whether it knows the card (nothing is sent while it is not connected or
 // when the number is not eight hexadecimal digits); false when nothing was sent.
 bool SendCardStatusRequest(TWorkstation& workstation, const QString& card);
+// The operator's name of free field n (1 to 8) of a card holder: the setting custom<n>, else "Custom <n>".
+QString CustomFieldCaption(int n);
 // True for exactly eight hexadecimal digits.
 bool IsCardNumber(const QString& text);
 // "DELETE * FROM" for the embedded engine, "DELETE FROM" for MySQL.

@@ -48,15 +48,12 @@ TfrmCardHolder::TfrmCardHolder(TWorkstation& workstation, TViewHost& host, TfrmC
     ui->setupUi(this);
     SetHeaderFont(ui->lblHeader);
 
-    const TIniFile settings(ProgramSettingsFile());
     QLineEdit* customs[8] = {ui->txtCustom1, ui->txtCustom2, ui->txtCustom3, ui->txtCustom4,
                              ui->txtCustom5, ui->txtCustom6, ui->txtCustom7, ui->txtCustom8};
     QLabel* labels[8] = {ui->lblCustom1, ui->lblCustom2, ui->lblCustom3, ui->lblCustom4,
                          ui->lblCustom5, ui->lblCustom6, ui->lblCustom7, ui->lblCustom8};
     for (int n = 1; n <= 8; ++n) {
-        labels[n - 1]->setText(settings.ReadString(QStringLiteral("settings"), QStringLiteral("custom%1").arg(n),
-                                                   QStringLiteral("Custom %1").arg(n))
-                               + QLatin1Char(':'));
+        labels[n - 1]->setText(CustomFieldCaption(n) + QLatin1Char(':'));
         customs[n - 1]->setMaxLength(50);
     }
     ui->lblCardNumberVal->setText(Tr("Waiting for card"));

@@ -3,6 +3,7 @@
 
 #include "frmcardholder.h"
 #include "frmcardident.h"
+#include "frmimportcardholders.h"
 
 #include "app/workstation.h"
 #include "ui/viewhost.h"
@@ -158,9 +159,8 @@ TfrmCardHolders::TfrmCardHolders(TWorkstation& workstation, TViewHost& host, QWi
     if (const TZEPServer* server = FWorkstation.ZEPServer())
         for (const TAccessGroup& group : server->AccessGroups)
             ui->cboFilterAG->addItem(group.AGName);
-    const TIniFile settings(ProgramSettingsFile());
-    const QString custom1 = settings.ReadString(QStringLiteral("settings"), QStringLiteral("custom1"), QStringLiteral("Custom 1"));
-    const QString custom2 = settings.ReadString(QStringLiteral("settings"), QStringLiteral("custom2"), QStringLiteral("Custom 2"));
+    const QString custom1 = CustomFieldCaption(1);
+    const QString custom2 = CustomFieldCaption(2);
     FModel->SetCustomCaptions(custom1, custom2);
     ui->lblFilterCustom1->setText(custom1 + QLatin1Char(':'));
     ui->lblFilterCustom2->setText(custom2 + QLatin1Char(':'));
@@ -184,6 +184,10 @@ TfrmCardHolders::TfrmCardHolders(TWorkstation& workstation, TViewHost& host, QWi
     connect(ui->cmdFilterApply, &QPushButton::clicked, this, &TfrmCardHolders::cmdFilterApplyClick);
     connect(ui->cmdFilterReset, &QPushButton::clicked, this, &TfrmCardHolders::cmdFilterResetClick);
     connect(ui->cmdExport, &QToolButton::clicked, this, &TfrmCardHolders::cmdExportClick);
+    connect(ui->cmdImport, &QToolButton::clicked, this, [this] {
+        if (TfrmImportCardHolders::Execute(FWorkstation, FHost))
+            LoadCardHolders();
+    });
     connect(ui->cmdCardHoldersNew, &QPushButton::clicked, this, &TfrmCardHolders::cmdCardHoldersNewClick);
     connect(ui->cmdIdentify, &QPushButton::clicked, this, &TfrmCardHolders::cmdIdentifyClick);
     for (QLineEdit* edit : {ui->txtFilterCardHolder, ui->txtFilterCustom1, ui->txtFilterCustom2})
@@ -332,16 +336,23 @@ void TfrmCardHolders::cmdIdentifyClick()
 
 void TfrmCardHolders::cmdExportClick()
 {
-    RunExport(this, ui->cmdExport, Tr("Export"), Tr("Excel Files (*.xls)"), QStringLiteral("xls"),
-              [this](const QString& file, QString& error) { return ExportCardHolders(file, error); });
+    RunExport(this, ui->cmdExport, Tr("Export"), [this] { return ExportTable(); });
+}
+
+TExportTable TfrmCardHolders::ExportTable() const
+{
+    return {{Tr("Cardnumber"), Tr("Name"), Tr("Department ID"), Tr("Department"), Tr("Access group ID"), Tr("Accessgroup"),
+             CustomFieldCaption(1), CustomFieldCaption(2), CustomFieldCaption(3), CustomFieldCaption(4)},
+            FModel->rowCount(),
+            [this](int r) {
+                const TCardHolder& row = FModel->Row(r);
+                return QStringList{row.CardNumber, row.CardHolder, QString::number(row.DepID), DepartmentName(FDepartments, row.DepID),
+                                   QString::number(row.AGID), AccessGroupName(FWorkstation.ZEPServer(), row.AGID),
+                                   row.CardCustom[0], row.CardCustom[1], row.CardCustom[2], row.CardCustom[3]};
+            }};
 }
 
 bool TfrmCardHolders::ExportCardHolders(const QString& fileName, QString& error) const
 {
-    return WriteWorksheetFile(fileName, FModel->rowCount(), [this](int r) {
-        const TCardHolder& row = FModel->Row(r);
-        return QStringList{row.CardNumber, row.CardHolder, QString::number(row.DepID), DepartmentName(FDepartments, row.DepID),
-                           QString::number(row.AGID), AccessGroupName(FWorkstation.ZEPServer(), row.AGID),
-                           row.CardCustom[0], row.CardCustom[1], row.CardCustom[2], row.CardCustom[3]};
-    }, error);
+    return WriteExportFile(fileName, ExportTable(), error);
 }

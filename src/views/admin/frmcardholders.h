@@ -1,6 +1,7 @@
 #pragma once
 #include "cardholderviews.h"
 
+#include "common/exporttable.h"
 #include "common/publictypes.h"
 
 #include <QAbstractTableModel>
@@ -57,8 +58,9 @@ public:
     // The list's statement of the last load.
     QString LastStatement() const { return FLastStatement; }
     TCardHolderListModel* Model() const { return FModel; }
-    // Writes the rows in their current order to a worksheet file; false (with the reason) when
-    // the file cannot be written.
+    // The rows in their current order as the export writes them; the file name's suffix
+    // chooses the format. False (with the reason) when the file cannot be written.
+    TExportTable ExportTable() const;
     bool ExportCardHolders(const QString& fileName, QString& error) const;
 
     // A header click: the sort column reverses its direction, another column keeps it.

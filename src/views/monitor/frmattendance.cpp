@@ -231,13 +231,18 @@ void TfrmAttendance::mnuMutPropertiesClick()
 
 void TfrmAttendance::cmdExportClick()
 {
-    RunExport(this, ui->cmdExport, Tr("Export"), Tr("Excel Files (*.xls)"), QStringLiteral("xls"),
-              [this](const QString& file, QString& error) { return ExportAttendance(file, error); });
+    RunExport(this, ui->cmdExport, Tr("Export"), [this] { return ExportTable(); });
 }
 
 bool TfrmAttendance::ExportAttendance(const QString& fileName, QString& error) const
 {
-    return WriteWorksheetFile(fileName, FModel->rowCount(), [this](int r) {
+    return WriteExportFile(fileName, ExportTable(), error);
+}
+
+TExportTable TfrmAttendance::ExportTable() const
+{
+    return {{Tr("Cardnumber"), Tr("Name"), Tr("Department ID"), Tr("Department"), Tr("Node"), Tr("Location"), Tr("Last seen")},
+            FModel->rowCount(), [this](int r) {
         const TAttendanceRow& row = FModel->Row(r);
         return QStringList{row.CardNumber,
                            row.CardHolder.isEmpty() ? row.CardNumber : row.CardHolder,
@@ -246,5 +251,5 @@ bool TfrmAttendance::ExportAttendance(const QString& fileName, QString& error) c
                            row.LastNodeNumber,
                            row.LastLocation,
                            TMutationListModel::TimeText(row.LastSeen)};
-    }, error);
+    }};
 }

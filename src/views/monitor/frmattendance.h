@@ -1,6 +1,8 @@
 #pragma once
 #include "reportrows.h"
 
+#include "common/exporttable.h"
+
 #include "views/admin/cardholderviews.h"
 
 #include <QAbstractTableModel>
@@ -56,7 +58,9 @@ public:
     bool AutoRefreshing() const { return FTimer.isActive(); }
     TAttendanceListModel* Model() const { return FModel; }
     QString StatusText(int panel) const;
-    // Writes the list to a worksheet file; false with the reason when it cannot be written.
+    // The list as the export writes it; the file name's suffix chooses the format. False with
+    // the reason when the file cannot be written.
+    TExportTable ExportTable() const;
     bool ExportAttendance(const QString& fileName, QString& error) const;
     // The popup menu as it would open for the current selection.
     void UpdatePopupMenu();

@@ -156,13 +156,17 @@ void TfrmMutationsManage::cmdFilterMoreClick()
 
 void TfrmMutationsManage::cmdExportClick()
 {
-    RunExport(this, ui->cmdExport, Tr("Export"), Tr("Excel Files (*.xls)"), QStringLiteral("xls"),
-              [this](const QString& file, QString& error) { return ExportMutations(file, error); });
+    RunExport(this, ui->cmdExport, Tr("Export"), [this] { return ExportTable(); });
 }
 
 bool TfrmMutationsManage::ExportMutations(const QString& fileName, QString& error) const
 {
-    return WriteWorksheetFile(fileName, FModel->rowCount(), [this](int r) {
+    return WriteExportFile(fileName, ExportTable(), error);
+}
+
+TExportTable TfrmMutationsManage::ExportTable() const
+{
+    return {{Tr("Time"), Tr("Cardnumber"), Tr("Cardholder"), Tr("Mutation"), Tr("Node"), Tr("Alert")}, FModel->rowCount(), [this](int r) {
         const TMutationRow& row = *FModel->Row(r);
         return QStringList{
             TMutationListModel::TimeText(row.MutDate),
@@ -172,5 +176,5 @@ bool TfrmMutationsManage::ExportMutations(const QString& fileName, QString& erro
             row.NodeText,
             row.AlertText,
         };
-    }, error);
+    }};
 }

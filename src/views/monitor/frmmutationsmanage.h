@@ -2,6 +2,8 @@
 #include "mutationlistmodel.h"
 #include "reportstatements.h"
 
+#include "common/exporttable.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -33,7 +35,9 @@ public:
     TMutationListModel* Model() const { return FModel; }
     const TMutationFilter& Filter() const { return FFilter; }
     bool NamesFetched() const { return FNamesFetched; }
-    // Writes the list to a worksheet file; false with the reason when it cannot be written.
+    // The list as the export writes it; the file name's suffix chooses the format. False with
+    // the reason when the file cannot be written.
+    TExportTable ExportTable() const;
     bool ExportMutations(const QString& fileName, QString& error) const;
     // The two status panels.
     QString StatusText(int panel) const;

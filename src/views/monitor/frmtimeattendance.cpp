@@ -223,14 +223,18 @@ void TfrmTimeAttendance::DeleteSelectedStay()
 void TfrmTimeAttendance::Export(bool worksheet)
 {
     if (worksheet)
-        RunExport(this, ui->cmdExport, Tr("Export to Excel..."), Tr("Excel Files (*.xls)"), QStringLiteral("xls"),
-                  [this](const QString& file, QString& error) { return ExportToWorksheet(file, error); });
+        RunExport(this, ui->cmdExport, Tr("Export to Excel..."), [this] { return ExportTable(); });
     else
         RunExport(this, ui->cmdExport, Tr("Export to file..."), Tr("Text Files (*.txt)"), QStringLiteral("txt"),
                   [this](const QString& file, QString& error) { return ExportToText(file, error); });
 }
 
 bool TfrmTimeAttendance::ExportToWorksheet(const QString& fileName, QString& error) const
+{
+    return WriteExportFile(fileName, ExportTable(), error);
+}
+
+TExportTable TfrmTimeAttendance::ExportTable() const
 {
     // One worksheet row per stay, in tree order; card holders without stays write none.
     std::vector<std::pair<const TTimeCardHolder*, const TTimeStay*>> stays;
@@ -240,7 +244,10 @@ bool TfrmTimeAttendance::ExportToWorksheet(const QString& fileName, QString& err
     const QLocale locale;
     const QString date = locale.dateFormat(QLocale::ShortFormat);
     const QString time = LongTimeFormat(locale);
-    return WriteWorksheetFile(fileName, int(stays.size()), [&](int r) {
+    const int count = int(stays.size());
+    return {{Tr("Cardnumber"), Tr("Name"), Tr("In date"), Tr("In time"), Tr("Out date"), Tr("Out time"), Tr("Duration"),
+             Tr("Seconds"), Tr("In node"), Tr("In node name"), Tr("Out node"), Tr("Out node name")},
+            count, [stays = std::move(stays), locale, date, time](int r) {
         const TTimeCardHolder& holder = *stays[size_t(r)].first;
         const TTimeStay& stay = *stays[size_t(r)].second;
         return QStringList{holder.CardNumber, holder.Name,
@@ -249,7 +256,7 @@ bool TfrmTimeAttendance::ExportToWorksheet(const QString& fileName, QString& err
                            TTimeAttendanceModel::DurationText(stay.Seconds),
                            QString::number(TTimeAttendanceModel::WholeSeconds(stay.Seconds)),
                            stay.InNodeNr, stay.InNodeName, stay.OutNodeNr, stay.OutNodeName};
-    }, error);
+    }};
 }
 
 bool TfrmTimeAttendance::ExportToText(const QString& fileName, QString& error) const

@@ -2,6 +2,8 @@
 #include "reportstatements.h"
 #include "timeattendancemodel.h"
 
+#include "common/exporttable.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -39,6 +41,8 @@ public:
     // The popup menu as it would open for the current selection.
     void UpdatePopupMenu();
     // The two exports; false with the reason when the file cannot be written.
+    // The stays as the spreadsheet export writes them; the file name's suffix chooses the format.
+    TExportTable ExportTable() const;
     bool ExportToWorksheet(const QString& fileName, QString& error) const;
     bool ExportToText(const QString& fileName, QString& error) const;
 
