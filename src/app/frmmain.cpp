@@ -52,6 +52,8 @@ TfrmMain::TfrmMain(TfrmSplash* splash, TWorkstation* workstation, QWidget* paren
     ConnectMenus();
     ConnectWorkstation();
     connect(ui->cmdResetFire, &QPushButton::clicked, this, &TfrmMain::cmdResetFireClick);
+    // Beside RESET in fire mode: the list of who is inside, for the assembly point.
+    ui->btnRollCall->setDefaultAction(ui->cmdRollCall);
     StartUp(splash);
 }
 
@@ -138,11 +140,13 @@ void TfrmMain::ShowFireMode()
 {
     ShowMessagePanel(QColor(255, 0, 0), QStringLiteral("red"), Tr("System is in fire-mode!"));
     ui->cmdResetFire->show();
+    ui->btnRollCall->show();
 }
 
 void TfrmMain::ShowServiceMode(bool open)
 {
     ui->cmdResetFire->hide();
+    ui->btnRollCall->hide();
     if (open) {
         ShowMessagePanel(QColor(255, 255, 0), QStringLiteral("yellow"), Tr("System is in service-mode!"));
     } else {
@@ -154,6 +158,7 @@ void TfrmMain::ShowServiceMode(bool open)
 void TfrmMain::ShowServerStatus()
 {
     ui->cmdResetFire->hide();
+    ui->btnRollCall->hide();
     if (ui->pnlMessages->property("zepColour").toString() != QLatin1String("yellow"))
         ui->pnlMessages->hide();
     if (FWorkstation->FireMode())

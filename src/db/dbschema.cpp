@@ -1,5 +1,6 @@
 #include "dbschema.h"
 
+#include "audittrail.h"
 #include "mydbconnector.h"
 #include "passwordhash.h"
 #include "common/translation.h"
@@ -177,6 +178,7 @@ QStringList SchemaTableStatements()
         QString::fromLatin1(CreateMaps),
         QString::fromLatin1(CreateMapNodes),
         QString::fromLatin1(CreateEventKeys),
+        TAuditTrail::TableStatement(),
     };
 }
 
@@ -189,6 +191,7 @@ QStringList SchemaIndexStatements()
         QString::fromLatin1(CreateTimeAttendanceCardIn),
         QStringLiteral("CREATE INDEX CardHoldersCardNumber ON CardHolders (CardNumber)"),
         QStringLiteral("CREATE INDEX NodeNodeNumber ON Node (NodeNumber)"),
+        TAuditTrail::IndexStatement(),
     } + ReportIndexStatements();
 }
 
@@ -406,4 +409,5 @@ void CheckDatabaseSchema(TMyDBConnector& db, TZEPActionLog* actionLog, TZEPDataL
     db.FreeQuery(query);
     AddEventTables(db);
     AddReportIndexes(db);
+    TAuditTrail::AddTable(db);
 }

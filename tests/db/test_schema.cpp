@@ -66,6 +66,7 @@ TEST_P(TSchema, NewDatabaseHoldsTheDocumentedTablesAndSeedRows)
         "TimeAttendance: CardNumber, DepID, InDate, InNodeNr, OutDate, OutNodeNr", "DBVersion: VersionNumber",
         "Maps: MapID, MapName, MapImage", "MapNodes: MapID, NodeNumber, XPos, YPos",
         "EventKeys: EventKey, StoredDate",
+        "AuditTrail: AuditID, AuditDate, AuditOperator, AuditKind, AuditKey, AuditField, AuditBefore, AuditAfter",
     };
     for (const QString& line : columns) {
         SCOPED_TRACE(line.toStdString());

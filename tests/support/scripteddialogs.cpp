@@ -1,5 +1,7 @@
 #include "scripteddialogs.h"
 
+#include <QPrinter>
+
 #include <QDialog>
 
 namespace {
@@ -56,9 +58,13 @@ std::optional<QString> TScriptedDialogs::InputBox(QWidget*, const QString& capti
     return Inputs.isEmpty() ? std::nullopt : Inputs.takeFirst();
 }
 
-bool TScriptedDialogs::Print(QWidget*, QPrinter&)
+bool TScriptedDialogs::Print(QWidget*, QPrinter& printer)
 {
     Calls.append({"print", QString()});
+    if (PrintAccepted && !PrintFile.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(PrintFile);
+    }
     return PrintAccepted;
 }
 

@@ -23,6 +23,7 @@ public:
     QStringList FileNames;           // open/save answers in order; default "" (cancelled)
     QList<std::optional<QString>> Inputs; // input box answers; default cancelled
     bool PrintAccepted = true;
+    QString PrintFile;               // when set, an accepted print goes to this PDF file
     std::function<int(QDialog&)> OnExec; // default: rejected
 
     TAnswer Message(QWidget* parent, TMessageKind kind, const QString& text, TButtons buttons) override;

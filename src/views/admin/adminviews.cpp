@@ -1,10 +1,14 @@
 #include "adminviews.h"
 
+#include "frmaudittrail.h"
 #include "frmdepartments.h"
 #include "frmoptions.h"
 #include "frmsecurity.h"
 #include "frmstatusandservice.h"
 
+#include "cardholderviews.h"
+
+#include "app/workstation.h"
 #include "ui/viewhost.h"
 
 void InstallAdminViews(TWorkstation& workstation, TViewHost& host)
@@ -15,7 +19,15 @@ void InstallAdminViews(TWorkstation& workstation, TViewHost& host)
                       [&workstation, &host]() -> QWidget* { return new TfrmStatusAndService(workstation, host); });
     // The options dialog is made once, at the end of the start-up, and shown again each time.
     auto* options = new TfrmOptions(host.DialogParent());
+    options->OnSaved = [&workstation](const TAuditRows& before, const TAuditRows& after) {
+        TAuditTrail(workstation.DBConnector(), AuditOperator(workstation))
+            .Record(QStringLiteral("Option"), before, after, {TfrmOptions::PictureField()});
+    };
     host.RegisterCommand(QStringLiteral("mnuFileOptions"), [options] { options->Execute(); });
     host.RegisterView(QStringLiteral("cmdSecurity"), TfrmSecurity::staticMetaObject,
                       [&workstation, &host]() -> QWidget* { return new TfrmSecurity(workstation, host); });
+    // Who changed what: for the operators who manage the operators.
+    if (workstation.Rights() & RightSecurity)
+        host.RegisterView(QStringLiteral("mnuFileAuditTrail"), TfrmAuditTrail::staticMetaObject,
+                          [&workstation, &host]() -> QWidget* { return new TfrmAuditTrail(workstation, host); });
 }

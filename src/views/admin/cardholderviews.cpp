@@ -8,6 +8,7 @@
 #include "common/inifile.h"
 #include "common/programfolder.h"
 #include "common/translation.h"
+#include "db/audittrail.h"
 #include "db/mydbconnector.h"
 #include "link/linkinput.h"
 #include "link/zepconnector.h"
@@ -49,9 +50,15 @@ void OpenCardHolder(TWorkstation& workstation, TViewHost& host, const QString& c
             return;
         if (!AskYesNo(host.DialogParent(), Tr("Card not found in local database, would you like to add this card?")))
             return;
+        TAuditTrail audit(db, AuditOperator(workstation));
+        WatchCardHolders(audit, db, {card});
+        audit.Begin();
         // A deleted row of the number would otherwise stand beside the new one.
         db->ExecuteAny(DeleteFrom(db, QStringLiteral("CardHolders")) + QStringLiteral(" WHERE CardNumber = ") + number);
-        if (!db->Execute(QStringLiteral("INSERT INTO CardHolders (CardNumber, CardHolder, AGID) VALUES(%1, %1, 1)").arg(number)))
+        const bool added =
+            db->Execute(QStringLiteral("INSERT INTO CardHolders (CardNumber, CardHolder, AGID) VALUES(%1, %1, 1)").arg(number));
+        audit.Commit();
+        if (!added)
             return;
     }
     auto* editor = new TfrmCardHolder(workstation, host);
@@ -119,6 +126,40 @@ bool SendCardStatusRequest(TWorkstation& workstation, const QString& card)
     if (!link || !link->IsConnected() || !IsCardNumber(card) || !CardNumberToBytes(card, bytes, error))
         return false;
     return link->SendPacket({0x48, bytes[0], bytes[1], bytes[2], bytes[3], 0, 0, 0});
+}
+
+void WatchCardHolders(TAuditTrail& audit, TMyDBConnector* db, const QStringList& cards)
+{
+    if (!db)
+        return;
+    QStringList numbers;
+    for (const QString& card : cards)
+        if (!numbers.contains(db->Quote(card), Qt::CaseInsensitive))
+            numbers << db->Quote(card);
+    const QString in = numbers.join(QStringLiteral(", "));
+    audit.Watch(QStringLiteral("Card holder"), [db, in] {
+        TAuditRows rows = TAuditTrail::ReadRows(
+            *db, QStringLiteral("SELECT CardNumber, CardHolder, DepID, AGID, CardCustom1, CardCustom2, CardCustom3, CardCustom4, "
+                                "CardCustom5, CardCustom6, CardCustom7, CardCustom8, CardInactive, Deleted FROM CardHolders "
+                                "WHERE CardNumber IN (%1)")
+                         .arg(in));
+        // The nodes that keep a card locally, as one field of its row.
+        QMap<QString, QStringList> nodes;
+        std::unique_ptr<TMyQuery> query;
+        if (db->Query(QStringLiteral("SELECT CardNumber, NodeNumber FROM LocalCardHolders WHERE CardNumber IN (%1) "
+                                     "ORDER BY NodeNumber").arg(in), query))
+            for (query->First(); !query->Eof(); query->Next())
+                nodes[query->FieldAsString(QStringLiteral("CardNumber")).toLower()] << query->FieldAsString(QStringLiteral("NodeNumber"));
+        db->FreeQuery(query);
+        for (auto it = rows.begin(); it != rows.end(); ++it)
+            it.value().push_back({QStringLiteral("LocalNodes"), nodes.value(it.key().toLower()).join(QStringLiteral(", "))});
+        return rows;
+    });
+}
+
+QString AuditOperator(TWorkstation& workstation)
+{
+    return workstation.CurrentUser().SecUsername;
 }
 
 QString DeleteFrom(TMyDBConnector* db, const QString& table)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class QWidget;
@@ -7,6 +8,7 @@ class TViewHost;
 class TWorkstation;
 class TMyDBConnector;
 class TZEPServer;
+class TAuditTrail;
 
 // A department as the card-holder views list it.
 struct TDepartment {
@@ -39,6 +41,11 @@ bool SendCardStatusRequest(TWorkstation& workstation, const QString& card);
 QString CustomFieldCaption(int n);
 // True for exactly eight hexadecimal digits.
 bool IsCardNumber(const QString& text);
+// Has the audit trail watch the card holders of these numbers: their row and the nodes that
+// keep the card locally.
+void WatchCardHolders(TAuditTrail& audit, TMyDBConnector* db, const QStringList& cards);
+// The name under which the current operator's changes are recorded.
+QString AuditOperator(TWorkstation& workstation);
 // "DELETE * FROM" for the embedded engine, "DELETE FROM" for MySQL.
 QString DeleteFrom(TMyDBConnector* db, const QString& table);
 // The card holder's photograph: data/<profile key>/userimages/<card>.jpg in the program folder,

@@ -7,6 +7,7 @@
 #include "app/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
+#include "db/audittrail.h"
 #include "db/mydbconnector.h"
 #include "link/zepserver.h"
 #include "ui/dialogservice.h"
@@ -267,7 +268,12 @@ void TfrmAccessGroups::cmdTransferToOtherGroupClick()
         return;
     // Moving several card holders changes several rows: success is a statement without error.
     const int agid = group->AGID;
-    if (db->ExecuteAny(QStringLiteral("UPDATE CardHolders SET AGID = %1 WHERE AGID = %2").arg(target + 1).arg(agid)))
+    TAuditTrail audit(db, AuditOperator(FWorkstation));
+    audit.Watch(QStringLiteral("Card holder"),
+                QStringLiteral("SELECT CardNumber, AGID FROM CardHolders WHERE AGID IN (%1, %2)").arg(agid).arg(target + 1));
+    audit.Begin();
+    const bool moved = db->ExecuteAny(QStringLiteral("UPDATE CardHolders SET AGID = %1 WHERE AGID = %2").arg(target + 1).arg(agid));
+    if (audit.Commit() && moved)
         FWorkstation.ActionLog().Log(QStringLiteral("Transfered cardholders %1 -> %2").arg(group->AGName, targetName));
     else
         ShowError(this, TrFormat("The cardholders were not moved: %s", {db->GetLastError()}));

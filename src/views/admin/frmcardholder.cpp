@@ -10,6 +10,7 @@
 #include "common/programfolder.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
+#include "db/audittrail.h"
 #include "db/mydbconnector.h"
 #include "events/cardholdersync.h"
 #include "events/packetdispatcher.h"
@@ -352,9 +353,15 @@ bool TfrmCardHolder::SaveExisting(const TCardHolder& holder, bool& replaced, boo
     }
     if (!db)
         return false;
+    // The database first, in one transaction with its audit rows; the controller hears of it
+    // afterwards (its sends let events be handled, which must not find the transaction open).
+    TAuditTrail audit(db, AuditOperator(FWorkstation));
+    WatchCardHolders(audit, db, {FOriginalNumber, holder.CardNumber});
+    audit.Begin();
+    TControllerSends sends;
     if (replaced) {
         if (sync)
-            sync->DeleteCardHolder(FOriginalNumber, false);
+            sends.push_back([sync, card = FOriginalNumber] { sync->DeleteCardHolder(card, false); });
         db->ExecuteAny(DeleteFrom(db, QStringLiteral("CardHolders")) + QStringLiteral(" WHERE CardNumber = ")
                        + db->Quote(holder.CardNumber));
         // The nodes that kept the old card locally keep the new one instead.
@@ -365,11 +372,13 @@ bool TfrmCardHolder::SaveExisting(const TCardHolder& holder, bool& replaced, boo
                            + QStringLiteral(" WHERE (CardNumber = %1) AND (NodeNumber = %2)")
                                  .arg(db->Quote(FOriginalNumber), db->Quote(local.Node->NodeNumber)));
             if (sync)
-                sync->SendLocalCard(FOriginalNumber, local.Node->NodeNumber, false);
+                sends.push_back([sync, card = FOriginalNumber, node = local.Node->NodeNumber] {
+                    sync->SendLocalCard(card, node, false);
+                });
             local.LocalNodeFlag = false;
         }
     }
-    UpdateLocalNodes(holder.CardNumber, false);
+    UpdateLocalNodes(holder.CardNumber, false, sends);
 
     QString sql = QStringLiteral("UPDATE CardHolders SET CardNumber = %1, CardHolder = %2, DepID = %3, AGID = %4, ")
                       .arg(db->Quote(holder.CardNumber), db->Quote(holder.CardHolder))
@@ -379,7 +388,11 @@ bool TfrmCardHolder::SaveExisting(const TCardHolder& holder, bool& replaced, boo
         sql += QStringLiteral("CardCustom%1 = %2, ").arg(n + 1).arg(db->Quote(holder.CardCustom[n]));
     sql += QStringLiteral("CardInactive = %1, CardLastEdit = NOW() WHERE CardNumber = %2")
                .arg(DateLiteral(holder.CardInactive), db->Quote(FOriginalNumber));
-    if (db->Execute(sql)) {
+    const bool updated = db->Execute(sql);
+    audit.Commit();
+    for (const auto& send : sends)
+        send();
+    if (updated) {
         FWorkstation.ActionLog().Log(QStringLiteral("Updated cardholder ") + FOriginalNumber);
         if (sync)
             sync->SendCardHolder(holder, !(statusOk || replaced));
@@ -397,6 +410,9 @@ bool TfrmCardHolder::SaveNew(const TCardHolder& holder)
     }
     if (!db)
         return false;
+    TAuditTrail audit(db, AuditOperator(FWorkstation));
+    WatchCardHolders(audit, db, {holder.CardNumber});
+    audit.Begin();
     const QString card = db->Quote(holder.CardNumber);
     db->ExecuteAny(DeleteFrom(db, QStringLiteral("CardHolders")) + QStringLiteral(" WHERE CardNumber = ") + card);
     db->ExecuteAny(DeleteFrom(db, QStringLiteral("LocalCardHolders")) + QStringLiteral(" WHERE CardNumber = ") + card);
@@ -409,18 +425,24 @@ bool TfrmCardHolder::SaveNew(const TCardHolder& holder)
     for (int n = 0; n < 8; ++n)
         sql += QStringLiteral(", ") + db->Quote(holder.CardCustom[n]);
     sql += QStringLiteral(", %1, NOW(), NOW())").arg(DateLiteral(holder.CardInactive));
-    if (!db->Execute(sql)) {
+    const bool added = db->Execute(sql);
+    TControllerSends sends;
+    if (added)
+        UpdateLocalNodes(holder.CardNumber, true, sends);
+    audit.Commit();
+    if (!added) {
         ShowError(this, Tr("Got an error while adding the card to the database!"));
         return false;
     }
-    UpdateLocalNodes(holder.CardNumber, true);
+    for (const auto& send : sends)
+        send();
     FWorkstation.ActionLog().Log(QStringLiteral("Added %1 to DB").arg(holder.CardNumber));
     if (TCardHolderSync* sync = FWorkstation.CardHolderSync())
         sync->SendCardHolder(holder, false);
     return true;
 }
 
-void TfrmCardHolder::UpdateLocalNodes(const QString& card, bool onlyAdd)
+void TfrmCardHolder::UpdateLocalNodes(const QString& card, bool onlyAdd, TControllerSends& sends)
 {
     TMyDBConnector* db = FWorkstation.DBConnector();
     TCardHolderSync* sync = FWorkstation.CardHolderSync();
@@ -432,12 +454,12 @@ void TfrmCardHolder::UpdateLocalNodes(const QString& card, bool onlyAdd)
             db->ExecuteAny(QStringLiteral("INSERT INTO LocalCardHolders (CardNumber, NodeNumber) VALUES (%1, %2)")
                                .arg(db->Quote(card), db->Quote(node)));
             if (sync)
-                sync->SendLocalCard(card, node, true);
+                sends.push_back([sync, card, node] { sync->SendLocalCard(card, node, true); });
         } else if (!onlyAdd && !checked && local.LocalNodeFlag) {
             db->ExecuteAny(DeleteFrom(db, QStringLiteral("LocalCardHolders"))
                            + QStringLiteral(" WHERE (CardNumber = %1) AND (NodeNumber = %2)").arg(db->Quote(card), db->Quote(node)));
             if (sync)
-                sync->SendLocalCard(card, node, false);
+                sends.push_back([sync, card, node] { sync->SendLocalCard(card, node, false); });
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -66,7 +67,9 @@ private:
     bool SaveExisting(const TCardHolder& holder, bool& replaced, bool& saved);
     // B: new card holder.
     bool SaveNew(const TCardHolder& holder);
-    void UpdateLocalNodes(const QString& card, bool onlyAdd);
+    // Controller sends held back until the database change is committed.
+    using TControllerSends = QVector<std::function<void()>>;
+    void UpdateLocalNodes(const QString& card, bool onlyAdd, TControllerSends& sends);
     void ImageStep(const QString& card, bool replaced);
     QString DateLiteral(const QDateTime& date) const;
     void ReloadOwnerAndClose();

@@ -12,6 +12,7 @@
 #include "common/programfolder.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
+#include "db/audittrail.h"
 #include "db/mydbconnector.h"
 #include "events/cardholdersync.h"
 #include "link/zepconnector.h"
@@ -319,8 +320,13 @@ void TfrmCardHolders::mnuDeleteClick()
         ShowWarning(this, Tr("The card holder was not deleted: the controller is not connected."));
         return;
     }
-    if (TCardHolderSync* sync = FWorkstation.CardHolderSync())
+    if (TCardHolderSync* sync = FWorkstation.CardHolderSync()) {
+        TAuditTrail audit(FWorkstation.DBConnector(), AuditOperator(FWorkstation));
+        WatchCardHolders(audit, FWorkstation.DBConnector(), {holder.CardNumber});
+        audit.Begin();
         sync->DeleteCardHolder(holder.CardNumber, true);
+        audit.Commit();
+    }
     FModel->RemoveRow(row);
 }
 

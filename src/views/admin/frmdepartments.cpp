@@ -4,6 +4,7 @@
 #include "app/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
+#include "db/audittrail.h"
 #include "db/mydbconnector.h"
 #include "ui/dialogservice.h"
 #include "ui/treelist.h"
@@ -135,12 +136,19 @@ void TfrmDepartments::cmdSaveDepartmentsClick()
     TMyDBConnector* db = FWorkstation.DBConnector();
     // A name the database refused is reported, never covered by the success message.
     QString error;
-    for (const TDepartment& department : std::as_const(FDepartments)) {
-        const QString sql = QStringLiteral("UPDATE Department SET DepName = %1 WHERE DepID = %2")
-                                .arg(db ? db->Quote(department.DepName) : QString())
-                                .arg(department.DepID);
-        if ((!db || !db->ExecuteAny(sql)) && error.isEmpty())
-            error = db ? db->GetLastError() : QStringLiteral("not connected");
+    {
+        TAuditTrail audit(db, AuditOperator(FWorkstation));
+        audit.Watch(QStringLiteral("Department"), QStringLiteral("SELECT DepID, DepName FROM Department"));
+        audit.Begin();
+        for (const TDepartment& department : std::as_const(FDepartments)) {
+            const QString sql = QStringLiteral("UPDATE Department SET DepName = %1 WHERE DepID = %2")
+                                    .arg(db ? db->Quote(department.DepName) : QString())
+                                    .arg(department.DepID);
+            if ((!db || !db->ExecuteAny(sql)) && error.isEmpty())
+                error = db ? db->GetLastError() : QStringLiteral("not connected");
+        }
+        if (!audit.Commit() && error.isEmpty())
+            error = db->GetLastError();
     }
     if (error.isEmpty()) {
         FWorkstation.ActionLog().Log(QStringLiteral("Saved all departments"));
@@ -155,7 +163,13 @@ void TfrmDepartments::cmdSaveDepartmentsClick()
 void TfrmDepartments::mnuAddClick()
 {
     TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db || !db->Execute(QStringLiteral("INSERT INTO Department (DepName) VALUES (\"New department\")")))
+    if (!db)
+        return;
+    TAuditTrail audit(db, AuditOperator(FWorkstation));
+    audit.Watch(QStringLiteral("Department"), QStringLiteral("SELECT DepID, DepName FROM Department"));
+    audit.Begin();
+    const bool added = db->Execute(QStringLiteral("INSERT INTO Department (DepName) VALUES (\"New department\")"));
+    if (!audit.Commit() || !added)
         return;
     FWorkstation.ActionLog().Log(QStringLiteral("Added department"));
     LoadDepartments();
@@ -186,7 +200,12 @@ void TfrmDepartments::mnuDeleteClick()
                                  {department.DepName})))
         return;
     TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db->Execute(DeleteFrom(db, QStringLiteral("Department")) + QStringLiteral(" WHERE DepID = %1").arg(department.DepID)))
+    TAuditTrail audit(db, AuditOperator(FWorkstation));
+    audit.Watch(QStringLiteral("Department"), QStringLiteral("SELECT DepID, DepName FROM Department WHERE DepID = %1").arg(department.DepID));
+    audit.Begin();
+    const bool deleted =
+        db->Execute(DeleteFrom(db, QStringLiteral("Department")) + QStringLiteral(" WHERE DepID = %1").arg(department.DepID));
+    if (!audit.Commit() || !deleted)
         return;
     FWorkstation.ActionLog().Log(QStringLiteral("Deleted department ") + department.DepName);
     // The deleted department is no target of a transfer from now on.
@@ -225,9 +244,14 @@ void TfrmDepartments::cmdTransferToOtherDepartmentClick()
         return;
     }
     // Several card holders change at once: the transfer counts when the statement ran.
-    if (db->ExecuteAny(QStringLiteral("UPDATE CardHolders SET DepID = %1 WHERE (DepID = %2) AND EXISTS "
-                                      "(SELECT DepID FROM Department WHERE DepID = %1)")
-                           .arg(toId)
-                           .arg(from.DepID)))
+    TAuditTrail audit(db, AuditOperator(FWorkstation));
+    audit.Watch(QStringLiteral("Card holder"),
+                QStringLiteral("SELECT CardNumber, DepID FROM CardHolders WHERE DepID IN (%1, %2)").arg(from.DepID).arg(toId));
+    audit.Begin();
+    const bool moved = db->ExecuteAny(QStringLiteral("UPDATE CardHolders SET DepID = %1 WHERE (DepID = %2) AND EXISTS "
+                                                     "(SELECT DepID FROM Department WHERE DepID = %1)")
+                                          .arg(toId)
+                                          .arg(from.DepID));
+    if (audit.Commit() && moved)
         FWorkstation.ActionLog().Log(QStringLiteral("Transfered cardholders ") + from.DepName + QStringLiteral(" -> ") + toName);
 }

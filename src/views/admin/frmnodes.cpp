@@ -6,6 +6,7 @@
 #include "app/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
+#include "db/audittrail.h"
 #include "db/mydbconnector.h"
 #include "link/zepconnector.h"
 #include "link/zepnode.h"
@@ -190,7 +191,12 @@ void TfrmNodes::cmdSaveGroupClick()
     const int ngid = FModel->GroupNGID(row);
     const QString oldName = FModel->GroupName(row);
     const QString newName = ui->txtNodeGroupName->text();
-    if (!db->Execute(QStringLiteral("UPDATE NodeGroup SET NGName = %1 WHERE NGID = %2").arg(db->Quote(newName), QString::number(ngid)))) {
+    TAuditTrail audit(db, AuditOperator(FWorkstation));
+    audit.Watch(QStringLiteral("Node group"), QStringLiteral("SELECT NGID, NGName FROM NodeGroup WHERE NGID = %1").arg(ngid));
+    audit.Begin();
+    const bool saved =
+        db->Execute(QStringLiteral("UPDATE NodeGroup SET NGName = %1 WHERE NGID = %2").arg(db->Quote(newName), QString::number(ngid)));
+    if (!audit.Commit() || !saved) {
         ShowError(this, TrFormat("The node group name could not be saved in the database: %s", {db->GetLastError()}));
         return;
     }
@@ -205,7 +211,18 @@ void TfrmNodes::cmdSaveGroupClick()
 bool TfrmNodes::StoreNode(TZEPNode& node, const TZEPNode& before, bool download)
 {
     TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!SaveNode(db, node)) {
+    TAuditTrail audit(db, AuditOperator(FWorkstation));
+    if (db) {
+        QStringList options;
+        for (int k = 1; k <= 32; ++k)
+            options << QStringLiteral("NodeOption%1").arg(k);
+        audit.Watch(QStringLiteral("Node"), QStringLiteral("SELECT NodeNumber, NodeName, NGID, Deleted, %1 FROM Node WHERE NodeNumber = %2")
+                                                .arg(options.join(QStringLiteral(", ")), db->Quote(node.NodeNumber)));
+        if (db->IsConnected())
+            audit.Begin();
+    }
+    const bool saved = SaveNode(db, node);
+    if (!audit.Commit() || !saved) {
         const QString reason = db && db->IsConnected() ? db->GetLastError() : Tr("not connected");
         node = before;
         ShowError(this, TrFormat("The node could not be saved in the database: %s", {reason}));

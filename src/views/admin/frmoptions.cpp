@@ -6,7 +6,9 @@
 #include "common/translation.h"
 #include "ui/dialogservice.h"
 
+#include <QCryptographicHash>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
@@ -77,13 +79,31 @@ void TfrmOptions::cmdLoadDefaultClick()
     LoadPicture(ProgramFile(QStringLiteral("printdefault.bmp")));
 }
 
+TAuditRows TfrmOptions::SavedSettings() const
+{
+    const TIniFile settings(ProgramSettingsFile());
+    TAuditFields fields;
+    for (int n = 1; n <= 4; ++n) {
+        const QString key = QStringLiteral("custom%1").arg(n);
+        fields.push_back({key, settings.ReadString(Section, key, QStringLiteral("Custom %1").arg(n))});
+    }
+    QFile picture(ProgramFile(PrintImage));
+    fields.push_back({PictureField(), picture.open(QIODevice::ReadOnly)
+                                          ? QString::fromLatin1(QCryptographicHash::hash(picture.readAll(), QCryptographicHash::Sha256).toHex())
+                                          : QString()});
+    return {{Section, fields}};
+}
+
 void TfrmOptions::cmdOKClick()
 {
+    const TAuditRows before = OnSaved ? SavedSettings() : TAuditRows();
     TIniFile settings(ProgramSettingsFile());
     const QLineEdit* const edits[4] = {ui->txtCustom1, ui->txtCustom2, ui->txtCustom3, ui->txtCustom4};
     for (int n = 0; n < 4; ++n)
         settings.WriteString(Section, QStringLiteral("custom%1").arg(n + 1), edits[n]->text());
     if (!FPicture.isNull() && !FPicture.save(ProgramFile(PrintImage), "BMP"))
         ShowError(this, TrFormat("The print image could not be saved as %s.", {ProgramFile(PrintImage)}));
+    if (OnSaved)
+        OnSaved(before, SavedSettings());
     accept();
 }

@@ -2,6 +2,9 @@
 #include <QDialog>
 #include <QImage>
 
+#include "db/audittrail.h"
+
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -22,6 +25,10 @@ public:
     void Execute();
     // The picture the preview holds (null when none).
     const QImage& Picture() const { return FPicture; }
+    // The settings as they were and as OK left them (key "settings": the captions and a digest
+    // of the print picture), for the audit trail.
+    std::function<void(const TAuditRows& before, const TAuditRows& after)> OnSaved;
+    static QString PictureField() { return QStringLiteral("printimage.bmp"); }
 
 protected:
     // The dialog lives for the whole run: a language switch retranslates it.
@@ -33,6 +40,8 @@ private:
     void cmdOKClick();
     // Shows the picture when it could be read; an unreadable file changes nothing.
     void LoadPicture(const QString& file);
+    // The settings files as they are now.
+    TAuditRows SavedSettings() const;
 
     std::unique_ptr<Ui::TfrmOptions> ui;
     QImage FPicture;

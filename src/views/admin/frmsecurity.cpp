@@ -6,6 +6,7 @@
 #include "app/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
+#include "db/audittrail.h"
 #include "db/mydbconnector.h"
 #include "db/passwordhash.h"
 #include "ui/dialogservice.h"
@@ -18,6 +19,16 @@
 namespace {
 const QString FormName = QStringLiteral("frmSecurity");
 const QString NewAccountLogin = QStringLiteral("initpwd");
+
+// The operators' accounts as the audit trail records them (the rows of the condition, or all);
+// a password only as "changed".
+void WatchOperators(TAuditTrail& audit, const QString& condition)
+{
+    audit.Watch(QStringLiteral("Operator"),
+                QStringLiteral("SELECT SecurityGroup, SecurityTitle, SecUsername, SecurityRights, SecPassword FROM Security")
+                    + (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition),
+                {QStringLiteral("SecPassword")});
+}
 } // namespace
 
 TfrmSecurity::TfrmSecurity(TWorkstation& workstation, TViewHost& host, QWidget* parent)
@@ -179,7 +190,11 @@ void TfrmSecurity::cmdSaveUserClick()
         sql += QStringLiteral(", SecPassword = %1 ").arg(db->Quote(hash));
     }
     sql += QStringLiteral("WHERE SecurityGroup = %1").arg(user.SecurityGroup);
-    if (!db->ExecuteAny(sql)) {
+    TAuditTrail audit(db, AuditOperator(FWorkstation));
+    WatchOperators(audit, QStringLiteral("SecurityGroup = %1").arg(user.SecurityGroup));
+    audit.Begin();
+    const bool saved = db->ExecuteAny(sql);
+    if (!audit.Commit() || !saved) {
         FWorkstation.ActionLog().Log(QStringLiteral("Changing user ") + user.SecUsername + QStringLiteral(" failed: ")
                                      + db->GetLastError());
         ShowError(this, TrFormat("The user could not be saved: %s", {db->GetLastError()}));
@@ -195,10 +210,14 @@ void TfrmSecurity::mnuAddClick()
     const QString hash = HashPassword(NewAccountLogin);
     if (!db || hash.isEmpty())
         return;
-    if (db->Execute(QStringLiteral("INSERT INTO Security (SecurityTitle, SecurityRights, SecUsername, SecPassword, "
-                                   "SecurityRights2, SecurityRights3, SecurityRights4) VALUES(\"New user\", \"0001\", %1, %2, "
-                                   "\"0000\", \"0000\", \"0000\")")
-                        .arg(db->Quote(NewAccountLogin), db->Quote(hash))))
+    TAuditTrail audit(db, AuditOperator(FWorkstation));
+    WatchOperators(audit, QString());
+    audit.Begin();
+    const bool added = db->Execute(QStringLiteral("INSERT INTO Security (SecurityTitle, SecurityRights, SecUsername, SecPassword, "
+                                                  "SecurityRights2, SecurityRights3, SecurityRights4) VALUES(\"New user\", "
+                                                  "\"0001\", %1, %2, \"0000\", \"0000\", \"0000\")")
+                                       .arg(db->Quote(NewAccountLogin), db->Quote(hash)));
+    if (audit.Commit() && added)
         LoadUsers();
 }
 
@@ -215,7 +234,13 @@ void TfrmSecurity::mnuDeleteClick()
     if (!AskYesNo(this, TrFormat("Are you sure you want to delete user %s?", {user.SecUsername})))
         return;
     TMyDBConnector* db = FWorkstation.DBConnector();
-    if (db && db->IsConnected()
-        && db->Execute(DeleteFrom(db, QStringLiteral("Security")) + QStringLiteral(" WHERE SecurityGroup = %1").arg(user.SecurityGroup)))
+    if (!db || !db->IsConnected())
+        return;
+    TAuditTrail audit(db, AuditOperator(FWorkstation));
+    WatchOperators(audit, QStringLiteral("SecurityGroup = %1").arg(user.SecurityGroup));
+    audit.Begin();
+    const bool deleted =
+        db->Execute(DeleteFrom(db, QStringLiteral("Security")) + QStringLiteral(" WHERE SecurityGroup = %1").arg(user.SecurityGroup));
+    if (audit.Commit() && deleted)
         LoadUsers();
 }

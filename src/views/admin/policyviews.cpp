@@ -3,8 +3,12 @@
 #include "frmaccessgroups.h"
 #include "frmtimeprofiles.h"
 
+#include "cardholderviews.h"
+
 #include "app/workstation.h"
 #include "common/translation.h"
+#include "db/audittrail.h"
+#include "db/mydbconnector.h"
 #include "link/zepconnector.h"
 #include "link/zepserver.h"
 #include "ui/dialogservice.h"
@@ -21,6 +25,44 @@ void InstallPolicyViews(TWorkstation& workstation, TViewHost& host)
                           [&workstation, &host]() -> QWidget* { return new TfrmTimeProfiles(workstation, host); });
 }
 
+namespace {
+// The access groups as recorded: the name and the rules in their order, one field per rule.
+TAuditRows ReadAccessGroups(TMyDBConnector& db)
+{
+    TAuditRows rows = TAuditTrail::ReadRows(db, QStringLiteral("SELECT AGID, AGName FROM AccessGroup"));
+    std::unique_ptr<TMyQuery> query;
+    QMap<QString, int> numbers;
+    if (db.Query(QStringLiteral("SELECT AGID, NGID, ProfileID, AGOptions1 FROM AGRules"), query))
+        for (query->First(); !query->Eof(); query->Next()) {
+            const QString agid = query->FieldAsString(QStringLiteral("AGID"));
+            rows[agid].push_back({QStringLiteral("Rule %1").arg(++numbers[agid]),
+                                  QStringLiteral("NGID %1, ProfileID %2, AGOptions1 %3")
+                                      .arg(query->FieldAsInteger(QStringLiteral("NGID")))
+                                      .arg(query->FieldAsInteger(QStringLiteral("ProfileID")))
+                                      .arg(query->FieldAsInteger(QStringLiteral("AGOptions1")))});
+        }
+    db.FreeQuery(query);
+    return rows;
+}
+} // namespace
+
+void WatchPolicy(TAuditTrail& audit, TMyDBConnector* db, TPolicyKind kind)
+{
+    if (!db)
+        return;
+    switch (kind) {
+    case TPolicyKind::AccessGroups:
+        audit.Watch(QStringLiteral("Access group"), [db] { return ReadAccessGroups(*db); });
+        break;
+    case TPolicyKind::AccessProfiles:
+        audit.Watch(QStringLiteral("Access profile"), QStringLiteral("SELECT ProfileID, ProfileName, ProfileData FROM AccessProfile"));
+        break;
+    case TPolicyKind::OpenProfiles:
+        audit.Watch(QStringLiteral("Timed-open profile"), QStringLiteral("SELECT ProfileID, ProfileName, ProfileData FROM OpenProfile"));
+        break;
+    }
+}
+
 void SavePolicy(TWorkstation& workstation, QWidget* parent, TPolicyKind kind)
 {
     TZEPServer* server = workstation.ZEPServer();
@@ -33,22 +75,26 @@ void SavePolicy(TWorkstation& workstation, QWidget* parent, TPolicyKind kind)
                                    : Tr("There is no connection with the ZEP server, profiles are only saved into the database!"));
     QString error;
     bool saved = false;
-    switch (kind) {
-    case TPolicyKind::AccessGroups:
-        saved = server->SaveAccessGroupsToDatabase(&error);
-        if (connected)
-            server->UploadAccessGroups();
-        break;
-    case TPolicyKind::AccessProfiles:
-        saved = server->SaveAccessProfilesToDatabase(&error);
-        if (connected)
-            server->UploadAccessProfiles();
-        break;
-    case TPolicyKind::OpenProfiles:
-        saved = server->SaveOpenProfilesToDatabase(&error);
-        if (connected)
-            server->UploadOpenProfiles();
-        break;
+    {
+        TAuditTrail audit(workstation.DBConnector(), AuditOperator(workstation));
+        WatchPolicy(audit, workstation.DBConnector(), kind);
+        audit.Begin();
+        switch (kind) {
+        case TPolicyKind::AccessGroups: saved = server->SaveAccessGroupsToDatabase(&error); break;
+        case TPolicyKind::AccessProfiles: saved = server->SaveAccessProfilesToDatabase(&error); break;
+        case TPolicyKind::OpenProfiles: saved = server->SaveOpenProfilesToDatabase(&error); break;
+        }
+        if (!audit.Commit() && saved) {
+            saved = false;
+            error = workstation.DBConnector() ? workstation.DBConnector()->GetLastError() : QString();
+        }
+    }
+    if (connected) {
+        switch (kind) {
+        case TPolicyKind::AccessGroups: server->UploadAccessGroups(); break;
+        case TPolicyKind::AccessProfiles: server->UploadAccessProfiles(); break;
+        case TPolicyKind::OpenProfiles: server->UploadOpenProfiles(); break;
+        }
     }
     // A save the database did not take is no success, whatever reached the controller.
     if (!saved) {

@@ -1,6 +1,8 @@
 #pragma once
 
 class QWidget;
+class TAuditTrail;
+class TMyDBConnector;
 class TViewHost;
 class TWorkstation;
 
@@ -15,3 +17,7 @@ enum class TPolicyKind { AccessGroups, AccessProfiles, OpenProfiles };
 // uploads it (all its records); without the controller the operator is warned first that only
 // the database gets it. Tells the operator the outcome.
 void SavePolicy(TWorkstation& workstation, QWidget* parent, TPolicyKind kind);
+
+// Has the audit trail watch one kind of policy table (access groups with their rules, access
+// profiles, timed-open profiles).
+void WatchPolicy(TAuditTrail& audit, TMyDBConnector* db, TPolicyKind kind);

@@ -1,6 +1,8 @@
 #include "frmattendance.h"
 #include "ui_frmattendance.h"
 
+#include "rollcall.h"
+
 #include "monitorviews.h"
 #include "mutationlistmodel.h"
 #include "reportrows.h"
@@ -120,6 +122,7 @@ TfrmAttendance::TfrmAttendance(TWorkstation& workstation, TViewHost& host, QWidg
     connect(ui->cmdRefresh, &QPushButton::clicked, this, &TfrmAttendance::Refresh);
     connect(ui->cmdClearAttendance, &QPushButton::clicked, this, &TfrmAttendance::cmdClearAttendanceClick);
     connect(ui->cmdExport, &QToolButton::clicked, this, &TfrmAttendance::cmdExportClick);
+    connect(ui->cmdRollCall, &QPushButton::clicked, this, [this] { RunRollCall(FWorkstation, this); });
     FTimer.setInterval(1000);
     connect(&FTimer, &QTimer::timeout, this, &TfrmAttendance::Tick);
     // Automatic refreshing is on from the start, and the check box says so.

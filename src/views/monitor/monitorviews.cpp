@@ -4,6 +4,7 @@
 #include "frmmutations.h"
 #include "frmmutationsmanage.h"
 #include "frmtimeattendance.h"
+#include "rollcall.h"
 
 #include "ui/viewhost.h"
 
@@ -16,6 +17,8 @@ void InstallMonitorViews(TWorkstation& workstation, TViewHost& host)
                       [&workstation, &host]() -> QWidget* { return new TfrmAttendance(workstation, host); });
     host.RegisterView(QStringLiteral("cmdTimeAttendance"), TfrmTimeAttendance::staticMetaObject,
                       [&workstation, &host]() -> QWidget* { return new TfrmTimeAttendance(workstation, host); });
+    // Whoever is logged in may print the roll call when the fire alarm goes.
+    host.RegisterCommand(QStringLiteral("cmdRollCall"), [&workstation, &host] { RunRollCall(workstation, host.DialogParent()); });
     if (auto* live = qobject_cast<TfrmMutations*>(host.FindView(TfrmMutations::staticMetaObject, false)))
         live->ManageMutations = [&workstation, &host] { OpenView<TfrmMutationsManage>(workstation, host); };
 }

@@ -1,0 +1,203 @@
+#include "audittrail.h"
+
+#include "mydbconnector.h"
+
+#include <QDateTime>
+
+namespace {
+// An operator's save waits this long for the event path or another workstation to finish.
+constexpr int LockWaitMs = 3000;
+
+QString ValueText(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return TMyQuery::ToText(value);
+}
+
+QString FieldValue(const TAuditFields& fields, const QString& name, bool& found)
+{
+    for (const auto& field : fields)
+        if (field.first == name) {
+            found = true;
+            return field.second;
+        }
+    found = false;
+    return {};
+}
+} // namespace
+
+TAuditTrail::TAuditTrail(TMyDBConnector* db, const QString& operatorName) : FDB(db), FOperator(operatorName) {}
+
+TAuditTrail::~TAuditTrail()
+{
+    if (FStarted)
+        Commit();
+}
+
+void TAuditTrail::Watch(const QString& kind, const QString& select, const QStringList& secretFields)
+{
+    TMyDBConnector* db = FDB;
+    Watch(kind, [db, select] { return db ? ReadRows(*db, select) : TAuditRows(); }, secretFields);
+}
+
+void TAuditTrail::Watch(const QString& kind, std::function<TAuditRows()> read, const QStringList& secretFields)
+{
+    FWatches.push_back({kind, std::move(read), secretFields, {}});
+}
+
+void TAuditTrail::Begin()
+{
+    if (FStarted || !FDB)
+        return;
+    FStarted = true;
+    FInTransaction = FDB->BeginTransaction(QStringLiteral("administration"), LockWaitMs);
+    for (TWatch& watch : FWatches)
+        watch.Before = watch.Read();
+}
+
+bool TAuditTrail::Commit()
+{
+    if (!FStarted)
+        return true;
+    FStarted = false;
+    QVector<TAuditChange> changes;
+    for (const TWatch& watch : std::as_const(FWatches))
+        changes += Compare(watch.Kind, watch.Before, watch.Read(), watch.Secret);
+    // A trail row the database refuses does not undo the operator's change.
+    Write(changes);
+    if (!FInTransaction)
+        return true;
+    FInTransaction = false;
+    return FDB->CommitTransaction();
+}
+
+void TAuditTrail::Rollback()
+{
+    if (!FStarted)
+        return;
+    FStarted = false;
+    if (FInTransaction)
+        FDB->RollbackTransaction();
+    FInTransaction = false;
+}
+
+bool TAuditTrail::Record(const QString& kind, const TAuditRows& before, const TAuditRows& after, const QStringList& secretFields)
+{
+    return Write(Compare(kind, before, after, secretFields));
+}
+
+QVector<TAuditChange> TAuditTrail::Compare(const QString& kind, const TAuditRows& before, const TAuditRows& after,
+                                           const QStringList& secretFields)
+{
+    QVector<TAuditChange> changes;
+    const auto shown = [&](const QString& field, const QString& value) {
+        return secretFields.contains(field, Qt::CaseInsensitive) && !value.isEmpty() ? ChangedText() : value;
+    };
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const auto now = after.constFind(it.key());
+        for (const auto& field : it.value()) {
+            bool found = false;
+            const QString value = now == after.cend() ? QString() : FieldValue(now.value(), field.first, found);
+            if (value == field.second)
+                continue;
+            if (secretFields.contains(field.first, Qt::CaseInsensitive))
+                changes.push_back({kind, it.key(), field.first, QString(), ChangedText()});
+            else
+                changes.push_back({kind, it.key(), field.first, field.second, value});
+        }
+        if (now == after.cend())
+            continue;
+        // Fields that the row has gained.
+        for (const auto& field : now.value()) {
+            bool found = false;
+            FieldValue(it.value(), field.first, found);
+            if (!found && !field.second.isEmpty())
+                changes.push_back({kind, it.key(), field.first, QString(), shown(field.first, field.second)});
+        }
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.contains(it.key()))
+            continue;
+        for (const auto& field : it.value())
+            if (!field.second.isEmpty())
+                changes.push_back({kind, it.key(), field.first, QString(), shown(field.first, field.second)});
+    }
+    return changes;
+}
+
+TAuditRows TAuditTrail::ReadRows(TMyDBConnector& db, const QString& select)
+{
+    TAuditRows rows;
+    std::unique_ptr<TMyQuery> query;
+    if (db.Query(select, query)) {
+        for (query->First(); !query->Eof(); query->Next()) {
+            TAuditFields fields;
+            for (int c = 1; c < query->FieldCount(); ++c)
+                fields.push_back({query->FieldName(c), ValueText(query->Field(c))});
+            rows.insert(ValueText(query->Field(0)), fields);
+        }
+    }
+    db.FreeQuery(query);
+    return rows;
+}
+
+bool TAuditTrail::Write(const QVector<TAuditChange>& changes)
+{
+    if (changes.isEmpty())
+        return true;
+    if (!FDB)
+        return false;
+    const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    bool ok = true;
+    for (const TAuditChange& change : changes)
+        ok = FDB->Execute(QStringLiteral("INSERT INTO AuditTrail (AuditDate, AuditOperator, AuditKind, AuditKey, AuditField, "
+                                         "AuditBefore, AuditAfter) VALUES(\"%1\", %2, %3, %4, %5, %6, %7)")
+                              .arg(when, FDB->Quote(FOperator), FDB->Quote(change.Kind), FDB->Quote(change.Key),
+                                   FDB->Quote(change.Field), FDB->Quote(change.Before), FDB->Quote(change.After)))
+            && ok;
+    return ok;
+}
+
+QString TAuditTrail::SelectStatement(const TMyDBConnector& db, const TAuditFilter& filter, int limit)
+{
+    QStringList where;
+    if (!filter.Operator.isEmpty())
+        where << QStringLiteral("(AuditOperator = %1)").arg(db.Quote(filter.Operator));
+    if (!filter.Kind.isEmpty())
+        where << QStringLiteral("(AuditKind = %1)").arg(db.Quote(filter.Kind));
+    if (!filter.Key.isEmpty())
+        where << QStringLiteral("(AuditKey LIKE %1)").arg(db.LikeContains(filter.Key));
+    if (filter.From.isValid())
+        where << QStringLiteral("(AuditDate >= \"%1\")").arg(filter.From.toString(QStringLiteral("yyyy-MM-dd")));
+    if (filter.To.isValid())
+        where << QStringLiteral("(AuditDate < \"%1\")").arg(filter.To.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+    return QStringLiteral("SELECT TOP %1 AuditDate, AuditOperator, AuditKind, AuditKey, AuditField, AuditBefore, AuditAfter "
+                          "FROM AuditTrail%2 ORDER BY AuditID DESC")
+        .arg(limit)
+        .arg(where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
+}
+
+QString TAuditTrail::TableStatement()
+{
+    return QStringLiteral("CREATE TABLE AuditTrail(AuditID COUNTER CONSTRAINT AuditID PRIMARY KEY, AuditDate DATETIME NOT NULL, "
+                          "AuditOperator TEXT(50), AuditKind TEXT(50), AuditKey TEXT(100), AuditField TEXT(50), "
+                          "AuditBefore MEMO, AuditAfter MEMO)");
+}
+
+QString TAuditTrail::IndexStatement()
+{
+    return QStringLiteral("CREATE INDEX AuditTrailDate ON AuditTrail (AuditDate)");
+}
+
+void TAuditTrail::AddTable(TMyDBConnector& db)
+{
+    if (db.TableNames().contains(QStringLiteral("AuditTrail"), Qt::CaseInsensitive))
+        return;
+    if (db.ExecuteAny(TableStatement()))
+        db.ExecuteAny(IndexStatement());
+}

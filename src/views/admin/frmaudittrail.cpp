@@ -1,0 +1,174 @@
+#include "frmaudittrail.h"
+#include "ui_frmaudittrail.h"
+
+#include "cardholderviews.h"
+
+#include "app/workstation.h"
+#include "common/functionlib.h"
+#include "common/translation.h"
+#include "common/zepactionlog.h"
+#include "db/mydbconnector.h"
+#include "ui/exportfile.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLocale>
+
+namespace {
+const QString FormName = QStringLiteral("frmAuditTrail");
+
+// The kinds the views record, in the order the filter offers them.
+const char* const Kinds[] = {
+    TrNoop("Card holder"),    TrNoop("Department"), TrNoop("Access group"), TrNoop("Access profile"),
+    TrNoop("Timed-open profile"), TrNoop("Node group"), TrNoop("Node"),        TrNoop("Operator"),
+    TrNoop("Option"),
+};
+
+enum { ColDate, ColOperator, ColKind, ColKey, ColField, ColBefore, ColAfter };
+
+// A kind as stored, in the operator's language when it is one of ours.
+QString KindText(const QString& kind)
+{
+    for (const char* known : Kinds)
+        if (kind == QLatin1String(known))
+            return Tr(known);
+    return kind;
+}
+} // namespace
+
+TfrmAuditTrail::TfrmAuditTrail(TWorkstation& workstation, TViewHost& host, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TfrmAuditTrail>()), FWorkstation(workstation)
+{
+    Q_UNUSED(host);
+    FWorkstation.ActionLog().Log(QStringLiteral("Audit trail form loaded"));
+    ui->setupUi(this);
+    SetHeaderFont(ui->lblHeader);
+    ui->dtpFrom->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    ui->dtpTo->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    ui->dtpFrom->setDate(QDate::currentDate().addDays(-30));
+    ui->dtpTo->setDate(QDate::currentDate());
+    ui->VSTAuditTrail->header()->resizeSection(ColDate, 140);
+    FillChoices();
+
+    connect(ui->chkDate, &QCheckBox::toggled, ui->dtpFrom, &QWidget::setEnabled);
+    connect(ui->chkDate, &QCheckBox::toggled, ui->dtpTo, &QWidget::setEnabled);
+    connect(ui->cmdFilterApply, &QPushButton::clicked, this, &TfrmAuditTrail::Reload);
+    connect(ui->txtKey, &QLineEdit::returnPressed, this, &TfrmAuditTrail::Reload);
+    connect(ui->cmdFilterReset, &QPushButton::clicked, this, &TfrmAuditTrail::cmdFilterResetClick);
+    connect(ui->cmdExport, &QToolButton::clicked, this, &TfrmAuditTrail::cmdExportClick);
+    Reload();
+}
+
+TfrmAuditTrail::~TfrmAuditTrail() = default;
+
+void TfrmAuditTrail::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    RestoreViewPlacementOnce(this, FormName);
+}
+
+void TfrmAuditTrail::closeEvent(QCloseEvent* event)
+{
+    FWorkstation.ActionLog().Log(QStringLiteral("Audit trail form closing..."));
+    SaveViewPlacement(this, FormName);
+    event->accept();
+}
+
+void TfrmAuditTrail::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        const TAuditFilter filter = Filter();
+        FillChoices();
+        ui->cboOperator->setCurrentIndex(std::max(0, ui->cboOperator->findData(filter.Operator)));
+        ui->cboKind->setCurrentIndex(std::max(0, ui->cboKind->findData(filter.Kind)));
+        Reload();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TfrmAuditTrail::FillChoices()
+{
+    ui->cboOperator->clear();
+    ui->cboOperator->addItem(Tr("(all)"), QString());
+    // The operators that ever changed something, also those removed since.
+    if (TMyDBConnector* db = FWorkstation.DBConnector()) {
+        std::unique_ptr<TMyQuery> query;
+        if (db->Query(QStringLiteral("SELECT DISTINCT AuditOperator FROM AuditTrail ORDER BY AuditOperator"), query))
+            for (query->First(); !query->Eof(); query->Next()) {
+                const QString name = query->FieldAsString(QStringLiteral("AuditOperator"));
+                ui->cboOperator->addItem(name, name);
+            }
+        db->FreeQuery(query);
+    }
+    ui->cboKind->clear();
+    ui->cboKind->addItem(Tr("(all)"), QString());
+    for (const char* kind : Kinds)
+        ui->cboKind->addItem(Tr(kind), QString::fromLatin1(kind));
+}
+
+TAuditFilter TfrmAuditTrail::Filter() const
+{
+    TAuditFilter filter;
+    filter.Operator = ui->cboOperator->currentData().toString();
+    filter.Kind = ui->cboKind->currentData().toString();
+    filter.Key = ui->txtKey->text().trimmed();
+    if (ui->chkDate->isChecked()) {
+        filter.From = ui->dtpFrom->date();
+        filter.To = ui->dtpTo->date();
+    }
+    return filter;
+}
+
+void TfrmAuditTrail::Reload()
+{
+    ui->VSTAuditTrail->clear();
+    TMyDBConnector* db = FWorkstation.DBConnector();
+    if (!db)
+        return;
+    std::unique_ptr<TMyQuery> query;
+    QList<QTreeWidgetItem*> items;
+    if (db->Query(TAuditTrail::SelectStatement(*db, Filter(), RowLimit), query)) {
+        for (query->First(); !query->Eof(); query->Next()) {
+            const QDateTime when = query->FieldAsDateTime(QStringLiteral("AuditDate"));
+            auto* item = new QTreeWidgetItem(QStringList{
+                when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), query->FieldAsString(QStringLiteral("AuditOperator")),
+                KindText(query->FieldAsString(QStringLiteral("AuditKind"))), query->FieldAsString(QStringLiteral("AuditKey")),
+                query->FieldAsString(QStringLiteral("AuditField")), query->FieldAsString(QStringLiteral("AuditBefore")),
+                query->FieldAsString(QStringLiteral("AuditAfter"))});
+            items << item;
+        }
+    } else {
+        FWorkstation.DataLog()->Log(QStringLiteral("Error: ") + db->GetLastError());
+    }
+    db->FreeQuery(query);
+    ui->VSTAuditTrail->addTopLevelItems(items);
+    ui->lblCount->setText(items.size() >= RowLimit ? TrFormat("The newest %d changes", {QString::number(items.size())})
+                                                   : TrFormat("%d changes", {QString::number(items.size())}));
+}
+
+void TfrmAuditTrail::cmdFilterResetClick()
+{
+    ui->cboOperator->setCurrentIndex(0);
+    ui->cboKind->setCurrentIndex(0);
+    ui->txtKey->clear();
+    ui->chkDate->setChecked(false);
+    Reload();
+}
+
+void TfrmAuditTrail::cmdExportClick()
+{
+    RunExport(this, ui->cmdExport, Tr("Export"), Tr("Excel Files (*.xls)"), QStringLiteral("xls"),
+              [this](const QString& file, QString& error) { return ExportAuditTrail(file, error); });
+}
+
+bool TfrmAuditTrail::ExportAuditTrail(const QString& fileName, QString& error) const
+{
+    return WriteWorksheetFile(fileName, ui->VSTAuditTrail->topLevelItemCount(), [this](int r) {
+        const QTreeWidgetItem* item = ui->VSTAuditTrail->topLevelItem(r);
+        QStringList cells;
+        for (int c = ColDate; c <= ColAfter; ++c)
+            cells << item->text(c);
+        return cells;
+    }, error);
+}
