@@ -9,6 +9,7 @@
 #include "db/mymsaccess.h"
 #include "db/mymysql.h"
 #include "db/operatorlogin.h"
+#include "events/alarmdesk.h"
 #include "events/cardholdersync.h"
 #include "events/packetdispatcher.h"
 #include "link/controllerlink.h"
@@ -255,14 +256,22 @@ void TWorkstation::StartControllerLink()
     FContext.Texts = &FTextTables;
     FContext.Broadcaster = this;
     FContext.Status = this;
+    FAlarms = std::make_unique<TAlarmDesk>(FDBConnector.get(), FDataLog.get());
+    FAlarms->SetLinkLostDelay(TIniFile(ProgramSettingsFile())
+                                  .ReadInteger(QStringLiteral("alarms"), QStringLiteral("linklost"),
+                                               TAlarmDesk::DefaultLinkLostSeconds));
+    connect(FAlarms.get(), &TAlarmDesk::Changed, this, &TWorkstation::AlarmsChanged);
+    FContext.Alarms = FAlarms.get();
     FDispatcher = std::make_unique<TPacketDispatcher>(FContext);
     FDispatcher->StartupComplete = [this] { return FStartupComplete; };
     FCardHolderSync = std::make_unique<TCardHolderSync>(FContext, messages);
     FLink->OnConnect = [this] {
+        FAlarms->LinkUp();
         FDispatcher->ControllerConnected();
         emit ControllerConnected();
     };
     FLink->OnDisconnect = [this] {
+        FAlarms->LinkDown();
         FDispatcher->ControllerDisconnected();
         emit ControllerDisconnected();
     };
@@ -274,6 +283,7 @@ void TWorkstation::StartControllerLink()
         ++FSetAside;
         emit EventStoreChanged();
     });
+    FAlarms->WatchEventStore(store);
     store.SetJournalFile(ProfileDataFolder() + QStringLiteral(".journal"));
     SetStatus(TStatusPanel::Device, NotConnectedText());
     ::StartControllerLink(*FLink);
@@ -314,6 +324,8 @@ void TWorkstation::Shutdown()
     FDispatcher.reset();
     FLink.reset();
     FServer.reset();
+    FContext.Alarms = nullptr;
+    FAlarms.reset();
     if (FDBConnector) {
         FDBConnector->OnConnect = nullptr;
         FDBConnector->OnDisconnect = nullptr;

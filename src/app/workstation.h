@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class TAlarmDesk;
 class TCardHolderSync;
 class TMyDBConnector;
 class TPacketDispatcher;
@@ -89,6 +90,8 @@ public:
     TZEPServer* ZEPServer() { return FServer.get(); }
     TPacketDispatcher* Dispatcher() { return FDispatcher.get(); }
     TCardHolderSync* CardHolderSync() { return FCardHolderSync.get(); }
+    // The alarm desk; null before the session.
+    TAlarmDesk* Alarms() { return FAlarms.get(); }
     bool LoginSucceeded() const { return FLoginSucceeded; }
     bool StartupComplete() const { return FStartupComplete; }
     // True while either fire-mode bit of the controller's last status report is set.
@@ -132,6 +135,8 @@ signals:
     void OperatorWarning(const QString& text);
     // EventStoreWarning changed (also when a log stops or starts taking entries again).
     void EventStoreChanged();
+    // An alarm was raised or acknowledged, or the number of open alarms changed.
+    void AlarmsChanged();
 
 private:
     void OpenLogs();
@@ -163,6 +168,7 @@ private:
     std::unique_ptr<TZEPServer> FServer;
     std::unique_ptr<TPacketDispatcher> FDispatcher;
     std::unique_ptr<TCardHolderSync> FCardHolderSync;
+    std::unique_ptr<TAlarmDesk> FAlarms;
     TLiveText FStatus[3];
     int FSetAside = 0;
 };

@@ -28,6 +28,8 @@ const char* const CreateEventKeys =
 const char* const CreateMutationsCardDate = "CREATE INDEX MutationsCardDate ON Mutations (CardNumber, MutDate)";
 // A card's newest stay: found without sorting the card's history.
 const char* const CreateTimeAttendanceCardIn = "CREATE INDEX TimeAttendanceCardIn ON TimeAttendance (CardNumber, InDate)";
+// The open alarms are counted often: cheap on years of alarms.
+const char* const CreateAlarmsAckAt = "CREATE INDEX AlarmsAckAt ON Alarms (AlarmAckAt)";
 // The reports on years of data: the stays of a period without reading every stay.
 const char* const ReportIndexes[] = {
     "CREATE INDEX TimeAttendanceInDate ON TimeAttendance (InDate)",
@@ -162,7 +164,7 @@ bool RunInTransaction(TMyDBConnector& db, const QStringList& statements, QString
 QStringList SchemaTableStatements()
 {
     const QString text50 = QStringLiteral("TEXT(50)");
-    return {
+    return QStringList{
         QStringLiteral("CREATE TABLE CardHolders(CardNumber TEXT(8), CardHolder TEXT(50), DepID integer, AGID integer, ")
             + Numbered(QStringLiteral("CardCustom"), 1, 8, text50)
             + QStringLiteral(", CardInactive DATETIME, CardAdded DATETIME, CardLastEdit DATETIME, Deleted byte DEFAULT 0)"),
@@ -189,7 +191,7 @@ QStringList SchemaTableStatements()
         QString::fromLatin1(CreateMaps),
         QString::fromLatin1(CreateMapNodes),
         QString::fromLatin1(CreateEventKeys),
-    };
+    } + AlarmTableStatements();
 }
 
 QStringList SchemaIndexStatements()
@@ -201,6 +203,7 @@ QStringList SchemaIndexStatements()
         QString::fromLatin1(CreateTimeAttendanceCardIn),
         QStringLiteral("CREATE INDEX CardHoldersCardNumber ON CardHolders (CardNumber)"),
         QStringLiteral("CREATE INDEX NodeNodeNumber ON Node (NodeNumber)"),
+        QString::fromLatin1(CreateAlarmsAckAt),
     } + ReportIndexStatements();
 }
 
@@ -354,6 +357,28 @@ void AddEventTables(TMyDBConnector& db)
     db.ExecuteAny(QString::fromLatin1(CreateTimeAttendanceCardIn));
 }
 
+QStringList AlarmTableStatements()
+{
+    return {
+        QStringLiteral("CREATE TABLE Alarms(AlarmID COUNTER CONSTRAINT AlarmID PRIMARY KEY, AlarmRaised DATETIME, "
+                       "AlarmKind integer, AlarmNode TEXT(4), AlarmCard TEXT(8), AlarmText TEXT(255), "
+                       "AlarmAckBy TEXT(50), AlarmAckAt DATETIME, AlarmNote TEXT(255))"),
+        QStringLiteral("CREATE TABLE AlarmNodes(NodeNumber TEXT(4) CONSTRAINT AlarmNodeNumber PRIMARY KEY)"),
+    };
+}
+
+void AddAlarmTables(TMyDBConnector& db)
+{
+    const QStringList tables = db.TableNames();
+    const QStringList statements = AlarmTableStatements();
+    if (!tables.contains(QStringLiteral("Alarms"), Qt::CaseInsensitive)) {
+        db.ExecuteAny(statements[0]);
+        db.ExecuteAny(QString::fromLatin1(CreateAlarmsAckAt));
+    }
+    if (!tables.contains(QStringLiteral("AlarmNodes"), Qt::CaseInsensitive))
+        db.ExecuteAny(statements[1]);
+}
+
 QStringList UpgradeStatements(int version)
 {
     int from;
@@ -418,4 +443,5 @@ void CheckDatabaseSchema(TMyDBConnector& db, TZEPActionLog* actionLog, TZEPDataL
     db.FreeQuery(query);
     AddEventTables(db);
     AddReportIndexes(db);
+    AddAlarmTables(db);
 }
