@@ -10,6 +10,7 @@
 #include "db/mymsaccess.h"
 #include "db/mymysql.h"
 #include "db/operatorlogin.h"
+#include "events/alarmdesk.h"
 #include "events/cardholdersync.h"
 #include "events/packetdispatcher.h"
 #include "link/controllerlink.h"
@@ -310,14 +311,22 @@ void TWorkstation::StartControllerLink()
     FContext.Texts = &FTextTables;
     FContext.Broadcaster = this;
     FContext.Status = this;
+    FAlarms = std::make_unique<TAlarmDesk>(FDBConnector.get(), FDataLog.get());
+    FAlarms->SetLinkLostDelay(TIniFile(ProgramSettingsFile())
+                                  .ReadInteger(QStringLiteral("alarms"), QStringLiteral("linklost"),
+                                               TAlarmDesk::DefaultLinkLostSeconds));
+    connect(FAlarms.get(), &TAlarmDesk::Changed, this, &TWorkstation::AlarmsChanged);
+    FContext.Alarms = FAlarms.get();
     FDispatcher = std::make_unique<TPacketDispatcher>(FContext);
     FDispatcher->StartupComplete = [this] { return FStartupComplete; };
     FCardHolderSync = std::make_unique<TCardHolderSync>(FContext, messages);
     FLink->OnConnect = [this] {
+        FAlarms->LinkUp();
         FDispatcher->ControllerConnected();
         emit ControllerConnected();
     };
     FLink->OnDisconnect = [this] {
+        FAlarms->LinkDown();
         FDispatcher->ControllerDisconnected();
         emit ControllerDisconnected();
     };
@@ -329,6 +338,7 @@ void TWorkstation::StartControllerLink()
         ++FSetAside;
         emit EventStoreChanged();
     });
+    FAlarms->WatchEventStore(store);
     store.SetJournalFile(ProfileDataFolder() + QStringLiteral(".journal"));
     SetStatus(TStatusPanel::Device, NotConnectedText());
     ::StartControllerLink(*FLink);
@@ -370,6 +380,8 @@ void TWorkstation::Shutdown()
     FBackups.reset();
     FLink.reset();
     FServer.reset();
+    FContext.Alarms = nullptr;
+    FAlarms.reset();
     if (FDBConnector) {
         FDBConnector->OnConnect = nullptr;
         FDBConnector->OnDisconnect = nullptr;

@@ -15,6 +15,7 @@
 #include <memory>
 
 class TBackupService;
+class TAlarmDesk;
 class TCardHolderSync;
 class TMyDBConnector;
 class TPacketDispatcher;
@@ -90,6 +91,8 @@ public:
     TZEPServer* ZEPServer() { return FServer.get(); }
     TPacketDispatcher* Dispatcher() { return FDispatcher.get(); }
     TCardHolderSync* CardHolderSync() { return FCardHolderSync.get(); }
+    // The alarm desk; null before the session.
+    TAlarmDesk* Alarms() { return FAlarms.get(); }
     bool LoginSucceeded() const { return FLoginSucceeded; }
     bool StartupComplete() const { return FStartupComplete; }
     // True while either fire-mode bit of the controller's last status report is set.
@@ -143,6 +146,8 @@ signals:
     void OperatorWarning(const QString& text);
     // EventStoreWarning changed (also when a log stops or starts taking entries again).
     void EventStoreChanged();
+    // An alarm was raised or acknowledged, or the number of open alarms changed.
+    void AlarmsChanged();
 
 private:
     void OpenLogs();
@@ -176,6 +181,7 @@ private:
     std::unique_ptr<TPacketDispatcher> FDispatcher;
     std::unique_ptr<TCardHolderSync> FCardHolderSync;
     std::unique_ptr<TBackupService> FBackups;
+    std::unique_ptr<TAlarmDesk> FAlarms;
     TLiveText FStatus[3];
     int FSetAside = 0;
 };

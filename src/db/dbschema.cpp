@@ -29,6 +29,8 @@ const char* const CreateEventKeys =
 const char* const CreateMutationsCardDate = "CREATE INDEX MutationsCardDate ON Mutations (CardNumber, MutDate)";
 // A card's newest stay: found without sorting the card's history.
 const char* const CreateTimeAttendanceCardIn = "CREATE INDEX TimeAttendanceCardIn ON TimeAttendance (CardNumber, InDate)";
+// The open alarms are counted often: cheap on years of alarms.
+const char* const CreateAlarmsAckAt = "CREATE INDEX AlarmsAckAt ON Alarms (AlarmAckAt)";
 // The reports on years of data: the stays of a period without reading every stay.
 const char* const ReportIndexes[] = {
     "CREATE INDEX TimeAttendanceInDate ON TimeAttendance (InDate)",
@@ -151,7 +153,7 @@ bool RunInTransaction(TMyDBConnector& db, const QStringList& statements, QString
 QStringList SchemaTableStatements()
 {
     const QString text50 = QStringLiteral("TEXT(50)");
-    return {
+    return QStringList{
         QStringLiteral("CREATE TABLE CardHolders(CardNumber TEXT(8), CardHolder TEXT(50), DepID integer, AGID integer, ")
             + Numbered(QStringLiteral("CardCustom"), 1, 8, text50)
             + QStringLiteral(", CardInactive DATETIME, CardAdded DATETIME, CardLastEdit DATETIME, Deleted byte DEFAULT 0)"),
@@ -179,7 +181,7 @@ QStringList SchemaTableStatements()
         QString::fromLatin1(CreateMapNodes),
         QString::fromLatin1(CreateEventKeys),
         TAuditTrail::TableStatement(),
-    };
+    } + AlarmTableStatements();
 }
 
 QStringList SchemaIndexStatements()
@@ -192,6 +194,7 @@ QStringList SchemaIndexStatements()
         QStringLiteral("CREATE INDEX CardHoldersCardNumber ON CardHolders (CardNumber)"),
         QStringLiteral("CREATE INDEX NodeNodeNumber ON Node (NodeNumber)"),
         TAuditTrail::IndexStatement(),
+        QString::fromLatin1(CreateAlarmsAckAt),
     } + ReportIndexStatements();
 }
 
@@ -345,6 +348,28 @@ void AddEventTables(TMyDBConnector& db)
     db.ExecuteAny(QString::fromLatin1(CreateTimeAttendanceCardIn));
 }
 
+QStringList AlarmTableStatements()
+{
+    return {
+        QStringLiteral("CREATE TABLE Alarms(AlarmID COUNTER CONSTRAINT AlarmID PRIMARY KEY, AlarmRaised DATETIME, "
+                       "AlarmKind integer, AlarmNode TEXT(4), AlarmCard TEXT(8), AlarmText TEXT(255), "
+                       "AlarmAckBy TEXT(50), AlarmAckAt DATETIME, AlarmNote TEXT(255))"),
+        QStringLiteral("CREATE TABLE AlarmNodes(NodeNumber TEXT(4) CONSTRAINT AlarmNodeNumber PRIMARY KEY)"),
+    };
+}
+
+void AddAlarmTables(TMyDBConnector& db)
+{
+    const QStringList tables = db.TableNames();
+    const QStringList statements = AlarmTableStatements();
+    if (!tables.contains(QStringLiteral("Alarms"), Qt::CaseInsensitive)) {
+        db.ExecuteAny(statements[0]);
+        db.ExecuteAny(QString::fromLatin1(CreateAlarmsAckAt));
+    }
+    if (!tables.contains(QStringLiteral("AlarmNodes"), Qt::CaseInsensitive))
+        db.ExecuteAny(statements[1]);
+}
+
 QStringList UpgradeStatements(int version)
 {
     int from;
@@ -410,4 +435,5 @@ void CheckDatabaseSchema(TMyDBConnector& db, TZEPActionLog* actionLog, TZEPDataL
     AddEventTables(db);
     AddReportIndexes(db);
     TAuditTrail::AddTable(db);
+    AddAlarmTables(db);
 }

@@ -39,6 +39,11 @@ void AddEventTables(TMyDBConnector& db);
 QStringList ReportIndexStatements();
 void AddReportIndexes(TMyDBConnector& db);
 
+// The alarm desk's tables (Alarms, and AlarmNodes: the nodes where a refused card raises an
+// alarm), added to a database that lacks them whatever its version; the version stays as it is.
+QStringList AlarmTableStatements();
+void AddAlarmTables(TMyDBConnector& db);
+
 // The upgrade statements for a database at the given version (empty list when current).
 QStringList UpgradeStatements(int version);
 

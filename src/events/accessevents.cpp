@@ -135,6 +135,10 @@ bool TAccessEvents::HandleAccessEvent(const TZEPPacket& first, const TZEPPacket&
         return false;
     std::shared_ptr<const TMutationRow> shown =
         FContext.Mutations ? FContext.Mutations->AddMutationRow(row) : std::make_shared<TMutationRow>(row);
+    if (row.MutReason > 0 && FContext.Alarms && FContext.Alarms->AlarmOnRefusal(row.NodeNr))
+        FContext.Alarms->RaiseAlarm(TAlarmKind::RefusedCard, row.NodeNr, row.CardNumber,
+                                    (row.CardHolder.isEmpty() ? row.CardNumber : row.CardHolder) + QStringLiteral(": ")
+                                        + row.AlertText + QStringLiteral(" (") + row.NodeText + QLatin1Char(')'));
     if (FContext.Broadcaster && FContext.Profile) {
         const bool refused = row.MutReason > 0;
         if (refused ? FContext.Profile->BroadcastNoAccess : FContext.Profile->BroadcastAccess)
@@ -167,6 +171,12 @@ bool TAccessEvents::CompleteMessage(const TZEPPacket& first, const TZEPPacket& s
         return false;
     if (FContext.Mutations)
         FContext.Mutations->AddMutationRow(row);
+    // Alarms only for what is durable: an event held nowhere comes again and raises it then.
+    // Fire kind 9 ends a fire; it raises no alarm of its own.
+    if (FContext.Alarms && type == MutDoorContact)
+        FContext.Alarms->RaiseAlarm(TAlarmKind::DoorContact, row.NodeNr, QString(), row.NodeText);
+    else if (FContext.Alarms && type == MutFire && first[1] != 9)
+        FContext.Alarms->RaiseAlarm(TAlarmKind::Fire, row.NodeNr, QString(), row.NodeText);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+class TAlarmSink;
 class TBroadcaster;
 class TMutationSink;
 class TMyDBConnector;
@@ -26,4 +27,5 @@ struct TEventContext {
     TMutationSink* Mutations = nullptr;
     TBroadcaster* Broadcaster = nullptr;
     TStatusDisplay* Status = nullptr;
+    TAlarmSink* Alarms = nullptr;
 };

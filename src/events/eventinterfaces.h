@@ -50,3 +50,21 @@ public:
     // The red fire-mode banner with its RESET button.
     virtual void ShowFireMode() = 0;
 };
+
+// What raises an alarm on the alarm desk; the codes are stored in table Alarms.
+enum class TAlarmKind {
+    Fire = 1,
+    DoorContact = 2,
+    RefusedCard = 3,
+    LinkLost = 4,
+    EventNotStored = 5,
+};
+
+// The alarm desk as the event handlers see it.
+class TAlarmSink {
+public:
+    virtual ~TAlarmSink() = default;
+    virtual void RaiseAlarm(TAlarmKind kind, const QString& nodeNr, const QString& card, const QString& text) = 0;
+    // True when a refused card at the node raises an alarm.
+    virtual bool AlarmOnRefusal(const QString& nodeNr) const = 0;
+};

@@ -67,6 +67,8 @@ TEST_P(TSchema, NewDatabaseHoldsTheDocumentedTablesAndSeedRows)
         "Maps: MapID, MapName, MapImage", "MapNodes: MapID, NodeNumber, XPos, YPos",
         "EventKeys: EventKey, StoredDate",
         "AuditTrail: AuditID, AuditDate, AuditOperator, AuditKind, AuditKey, AuditField, AuditBefore, AuditAfter",
+        "Alarms: AlarmID, AlarmRaised, AlarmKind, AlarmNode, AlarmCard, AlarmText, AlarmAckBy, AlarmAckAt, AlarmNote",
+        "AlarmNodes: NodeNumber",
     };
     for (const QString& line : columns) {
         SCOPED_TRACE(line.toStdString());
@@ -302,4 +304,20 @@ TEST_P(TSchema, ReportIndexesAreAddedToADatabaseThatLacksThem)
     EXPECT_TRUE(db->IndexNames().contains(QStringLiteral("TimeAttendanceInDate"), Qt::CaseInsensitive));
     // Present: nothing is run again.
     EXPECT_EQ(ConnectChecked()->StatementCount(), 1u);
+}
+
+// A database of an older copy gains the alarm tables at connect; its version stays as it was.
+TEST_P(TSchema, AlarmTablesAreAddedToADatabaseThatLacksThem)
+{
+    CreateCurrent();
+    Run(QStringLiteral("DROP TABLE Alarms"));
+    Run(QStringLiteral("DROP TABLE AlarmNodes"));
+    Db->Disconnect();
+    std::unique_ptr<TMyDBConnector> db = ConnectChecked();
+    EXPECT_TRUE(db->Execute(QStringLiteral("INSERT INTO Alarms (AlarmRaised, AlarmKind, AlarmText) VALUES(\"2026-03-04 10:00:00\", 1, \"Hall\")")))
+        << db->GetLastError().toStdString();
+    EXPECT_TRUE(db->Execute(QStringLiteral("INSERT INTO AlarmNodes (NodeNumber) VALUES(\"002a\")")));
+    EXPECT_TRUE(db->IndexNames().contains(QStringLiteral("AlarmsAckAt"), Qt::CaseInsensitive));
+    EXPECT_EQ(DbScalar(*db, QStringLiteral("SELECT VersionNumber FROM DBVersion")).toInt(), CurrentDBVersion);
+    EXPECT_EQ(DbScalar(*db, QStringLiteral("SELECT MAX(AlarmID) FROM Alarms")).toInt(), 1);
 }
