@@ -147,7 +147,7 @@ TEST_F(BackupCommandsTest, FileMenuCarriesTheBackupItems)
     QStringList items;
     for (QAction* a : w.findChild<QMenu*>("mnuFile")->actions())
         items << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(items, QStringList({"&Profiles...", "&Options", "-", "&Backup database...", "&Restore database...", "-",
+    EXPECT_EQ(items, QStringList({"&Profiles...", "&Options", "&Audit trail...", "-", "&Backup database...", "&Restore database...", "-",
                                   "Open &data directory", "-", "&Exit"}));
     Dialogs.Calls.clear();
     restore->trigger(); // cancelled in the file dialog
