@@ -100,6 +100,24 @@ TEST_P(TAuditTrailTest, ChangeAndItsRowsAreCommittedOrUndoneTogether)
     EXPECT_EQ(AuditRows(), QStringList{QStringLiteral("admin|Department|1|DepName|Sales|") + typed});
 }
 
+TEST_P(TAuditTrailTest, FailedCommitKeepsNeitherTheChangeNorItsRows)
+{
+    if (GetParam() != TEngine::Access)
+        GTEST_SKIP() << "the full disk is simulated by the embedded connector";
+    auto& db = static_cast<TMyMSAccess&>(*Db);
+    {
+        TAuditTrail audit(Db.get(), QStringLiteral("admin"));
+        audit.Watch(QStringLiteral("Department"), QStringLiteral("SELECT DepID, DepName FROM Department"));
+        audit.Begin();
+        Run(QStringLiteral("UPDATE Department SET DepName = \"Sales north\" WHERE DepID = 1"));
+        db.SimulateFullDisk(true);
+        EXPECT_FALSE(audit.Commit());
+        db.SimulateFullDisk(false);
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT DepName FROM Department WHERE DepID = 1")).toString(), QStringLiteral("Sales"));
+    EXPECT_TRUE(AuditRows().isEmpty());
+}
+
 TEST_P(TAuditTrailTest, OlderDatabaseGainsTheTableAtConnect)
 {
     Run(QStringLiteral("DROP TABLE AuditTrail"));

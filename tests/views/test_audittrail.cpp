@@ -228,5 +228,7 @@ TEST_F(AuditTrailScreenshots, Render)
     SetLanguage("nl");
     auto english = qScopeGuard([] { SetLanguage("en"); });
     EXPECT_TRUE(Eventually([&] { return Child<QLabel>(view, "lblHeader")->text() == "Audittrail"; }));
+    // The longer texts take their room once the layout has run.
+    Eventually([&] { return Child<QLabel>(view, "lblKey")->width() >= Child<QLabel>(view, "lblKey")->sizeHint().width(); });
     EXPECT_TRUE(view->grab().save(QDir(folder).absoluteFilePath("audittrail-nl.png")));
 }

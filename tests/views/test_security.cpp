@@ -91,7 +91,8 @@ TEST_P(SecurityTest, SaveRightsPasswordAndUniqueLogin)
     Child<QLineEdit>(view, "txtPass2")->clear();
     const quint64 before = w->Workstation().DBConnector()->StatementCount();
     Click(view, "cmdSaveUser");
-    EXPECT_EQ(w->Workstation().DBConnector()->StatementCount() - before, 2u); // the update and the reload
+    // The update and the reload, and the audit trail's reading of the row before and after.
+    EXPECT_EQ(w->Workstation().DBConnector()->StatementCount() - before, 4u);
 }
 
 ZEP_ADMIN_ENGINES(SecurityTest);

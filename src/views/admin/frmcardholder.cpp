@@ -389,7 +389,9 @@ bool TfrmCardHolder::SaveExisting(const TCardHolder& holder, bool& replaced, boo
     sql += QStringLiteral("CardInactive = %1, CardLastEdit = NOW() WHERE CardNumber = %2")
                .arg(DateLiteral(holder.CardInactive), db->Quote(FOriginalNumber));
     const bool updated = db->Execute(sql);
-    audit.Commit();
+    // Nothing of it is stored when the commit fails: the controller is not told, the editor stays.
+    if (!audit.Commit())
+        return true;
     for (const auto& send : sends)
         send();
     if (updated) {
@@ -429,8 +431,7 @@ bool TfrmCardHolder::SaveNew(const TCardHolder& holder)
     TControllerSends sends;
     if (added)
         UpdateLocalNodes(holder.CardNumber, true, sends);
-    audit.Commit();
-    if (!added) {
+    if (!audit.Commit() || !added) {
         ShowError(this, Tr("Got an error while adding the card to the database!"));
         return false;
     }
