@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -98,18 +99,23 @@ QString TQtDialogService::SaveFileName(QWidget* parent, const QString& caption, 
     QFileDialog dialog(parent, caption, folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(defaultSuffix);
-    // With several file types the suffix added follows the type chosen ("*.xlsx" adds "xlsx").
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
-        static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
-        const QRegularExpressionMatch match = pattern.match(chosen);
-        if (match.hasMatch())
-            dialog.setDefaultSuffix(match.captured(1));
-    });
+    // With several file types a name typed without a suffix gets the one of the type chosen
+    // ("*.xlsx" adds "xlsx"), so the file is written in the format it is named after.
+    const bool severalTypes = filter.contains(QLatin1String(";;"));
+    if (!severalTypes)
+        dialog.setDefaultSuffix(defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite); // the caller asks about the final name
     if (dialog.exec() != QDialog::Accepted)
         return QString();
-    return dialog.selectedFiles().value(0);
+    QString file = dialog.selectedFiles().value(0);
+    if (severalTypes && !file.isEmpty() && QFileInfo(file).suffix().isEmpty()) {
+        static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+        const QRegularExpressionMatch match = pattern.match(dialog.selectedNameFilter());
+        const QString suffix = match.hasMatch() ? match.captured(1) : defaultSuffix;
+        if (!suffix.isEmpty())
+            file += QLatin1Char('.') + suffix;
+    }
+    return file;
 }
 
 std::optional<QString> TQtDialogService::InputBox(QWidget* parent, const QString& caption, const QString& prompt,
