@@ -91,6 +91,10 @@ bool TDatabaseBackup::Copy(const QString& source, const QString& key, const QStr
         error = QStringLiteral("Database file not found: ") + source;
         return false;
     }
+    if (QFileInfo(target).exists() && QFileInfo(target).canonicalFilePath() == QFileInfo(source).canonicalFilePath()) {
+        error = QStringLiteral("A copy cannot replace its own database: ") + target;
+        return false;
+    }
     const QString part = target + QStringLiteral(".part");
     RemoveWithCompanions(part);
     sqlite3* from = nullptr;

@@ -96,6 +96,10 @@ TEST(DatabaseBackup, CopyTakesASnapshotWhileWritersGoOn)
     EXPECT_FALSE(file.read(16).startsWith("SQLite format 3"));
     EXPECT_EQ(TDatabaseBackup::Check(copy, "another key").Verdict, TDatabaseBackup::TVerdict::Unreadable);
 
+    // Never over the database itself.
+    EXPECT_FALSE(TDatabaseBackup::Copy(live, Key, live, error));
+    EXPECT_EQ(Count(live, "SELECT count(*) FROM Mutations"), 3000 + written);
+
     // A stopped copy leaves nothing, and an earlier copy of the same name stays as it was.
     options.Progress = [](int, int) { return false; };
     EXPECT_FALSE(TDatabaseBackup::Copy(live, Key, copy, error, options));
