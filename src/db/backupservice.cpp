@@ -43,6 +43,31 @@ void TBackupService::Log(const QString& line) const
         OnLog(line);
 }
 
+bool TBackupService::RunOnWorker(std::function<void()> work, std::function<void()> done)
+{
+    if (FThread)
+        return false;
+    FCancel = false;
+    FDone = std::move(done);
+    FThread = QThread::create(std::move(work));
+    connect(FThread, &QThread::finished, this, &TBackupService::WorkerEnded);
+    FThread->start(QThread::LowPriority);
+    return true;
+}
+
+void TBackupService::WorkerEnded()
+{
+    if (!FThread)
+        return;
+    FThread->wait();
+    FThread->deleteLater();
+    FThread = nullptr;
+    const std::function<void()> done = std::move(FDone);
+    FDone = nullptr;
+    if (done)
+        done();
+}
+
 bool TBackupService::Start(const QString& target)
 {
     if (FThread)
@@ -50,7 +75,6 @@ bool TBackupService::Start(const QString& target)
     FTarget = target;
     FResult = false;
     FError.clear();
-    FCancel = false;
     FLastReported = -1;
     QDir().mkpath(QFileInfo(target).absolutePath());
     Log(QStringLiteral("Database backup to %1 started").arg(target));
@@ -66,23 +90,30 @@ bool TBackupService::Start(const QString& target)
     };
     const QString database = FDatabase;
     const QString key = FKey;
-    FThread = QThread::create([this, database, key, target, options] {
-        QString error;
-        FResult = TDatabaseBackup::Copy(database, key, target, error, options);
-        FError = error;
-    });
-    connect(FThread, &QThread::finished, this, &TBackupService::CopyEnded);
-    FThread->start(QThread::LowPriority);
-    return true;
+    return RunOnWorker(
+        [this, database, key, target, options] {
+            QString error;
+            FResult = TDatabaseBackup::Copy(database, key, target, error, options);
+            FError = error;
+        },
+        [this] { CopyEnded(); });
+}
+
+bool TBackupService::StartStage(const QString& file)
+{
+    const QString database = FDatabase;
+    const QString key = FKey;
+    return RunOnWorker(
+        [this, file, database, key] {
+            QString error;
+            FCheck = TDatabaseBackup::Stage(file, database, key, error);
+            FError = error;
+        },
+        [this, file] { emit Staged(file, FCheck, FError); });
 }
 
 void TBackupService::CopyEnded()
 {
-    if (!FThread)
-        return;
-    FThread->wait();
-    FThread->deleteLater();
-    FThread = nullptr;
     const QString target = FTarget;
     const bool ok = FResult;
     const QString error = FError;
@@ -104,6 +135,7 @@ void TBackupService::Wait()
         return;
     QEventLoop loop;
     connect(this, &TBackupService::Finished, &loop, &QEventLoop::quit);
+    connect(this, &TBackupService::Staged, &loop, &QEventLoop::quit);
     if (FThread)
         loop.exec();
 }
@@ -182,6 +214,10 @@ bool TBackupService::Replace(QString& kept, QString& error)
         error = QStringLiteral("A backup is running");
         return false;
     }
-    kept = TDatabaseBackup::KeptFile(FDatabase, QDateTime::currentDateTime().toString(QString::fromLatin1(StampFormat)));
+    // Never over an earlier kept file (two restores within a second).
+    const QString stamp = QDateTime::currentDateTime().toString(QString::fromLatin1(StampFormat));
+    kept = TDatabaseBackup::KeptFile(FDatabase, stamp);
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = TDatabaseBackup::KeptFile(FDatabase, stamp + QLatin1Char('-') + QString::number(n));
     return TDatabaseBackup::Replace(FDatabase, kept, error);
 }

@@ -37,7 +37,7 @@ public:
     // Starts a copy into target; false when a copy is running already.
     bool Start(const QString& target);
     bool Busy() const { return FThread != nullptr; }
-    // Runs the event loop until the running copy has ended.
+    // Runs the event loop until the running copy or check has ended.
     void Wait();
 
     // The name a copy made at that moment gets in the backups folder.
@@ -57,6 +57,9 @@ public:
     // Discard removes a staged copy the operator did not want; Replace puts it in place (the
     // database must be closed) and keeps the replaced file, whose name it returns in kept.
     TDatabaseBackup::TCheck Stage(const QString& file, QString& error);
+    // The same on the worker thread (a check reads the whole file): Staged tells the outcome.
+    // False when a copy or a check is running already.
+    bool StartStage(const QString& file);
     void Discard();
     bool Replace(QString& kept, QString& error);
 
@@ -65,8 +68,13 @@ signals:
     void Progress(int copied, int total);
     // A copy ended: ok, or the reason it failed.
     void Finished(const QString& target, bool ok, const QString& error);
+    // A check that StartStage began has ended; the staged copy is in place when it is usable.
+    void Staged(const QString& file, const TDatabaseBackup::TCheck& check, const QString& error);
 
 private:
+    // Runs work on a worker thread of its own, then done on this thread; false when busy.
+    bool RunOnWorker(std::function<void()> work, std::function<void()> done);
+    void WorkerEnded();
     void CopyEnded();
     void Log(const QString& line) const;
 
@@ -75,6 +83,8 @@ private:
     QString FFolder;
     QString FPrefix;
     QThread* FThread = nullptr;
+    std::function<void()> FDone;
+    TDatabaseBackup::TCheck FCheck;
     QString FTarget;
     bool FDaily = false;
     bool FResult = false;

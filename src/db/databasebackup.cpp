@@ -91,6 +91,10 @@ bool TDatabaseBackup::Copy(const QString& source, const QString& key, const QStr
         error = QStringLiteral("Database file not found: ") + source;
         return false;
     }
+    if (QFileInfo(target).exists() && QFileInfo(target).canonicalFilePath() == QFileInfo(source).canonicalFilePath()) {
+        error = QStringLiteral("A copy cannot replace its own database: ") + target;
+        return false;
+    }
     const QString part = target + QStringLiteral(".part");
     RemoveWithCompanions(part);
     sqlite3* from = nullptr;
@@ -248,7 +252,9 @@ TDatabaseBackup::TCheck TDatabaseBackup::Stage(const QString& file, const QStrin
     }
     QFile::setPermissions(staged, QFile::permissions(staged) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     check = Check(staged, key);
-    // A read-only check of a file in WAL mode leaves its shared-memory file behind.
+    // A read-only check of a file in WAL mode (a database kept by an earlier restore) leaves an
+    // empty log and its shared-memory file behind.
+    QFile::remove(staged + QStringLiteral("-wal"));
     QFile::remove(staged + QStringLiteral("-shm"));
     if (check.Verdict != TVerdict::Usable) {
         error = check.Detail;

@@ -96,6 +96,10 @@ TEST(DatabaseBackup, CopyTakesASnapshotWhileWritersGoOn)
     EXPECT_FALSE(file.read(16).startsWith("SQLite format 3"));
     EXPECT_EQ(TDatabaseBackup::Check(copy, "another key").Verdict, TDatabaseBackup::TVerdict::Unreadable);
 
+    // Never over the database itself.
+    EXPECT_FALSE(TDatabaseBackup::Copy(live, Key, live, error));
+    EXPECT_EQ(Count(live, "SELECT count(*) FROM Mutations"), 3000 + written);
+
     // A stopped copy leaves nothing, and an earlier copy of the same name stays as it was.
     options.Progress = [](int, int) { return false; };
     EXPECT_FALSE(TDatabaseBackup::Copy(live, Key, copy, error, options));
@@ -197,8 +201,13 @@ TEST(DatabaseBackup, RestoreKeepsTheReplacedDatabase)
     const QString truncated = home.File("backups/truncated.accdb");
     ASSERT_TRUE(QFile::copy(copy, truncated));
     Truncate(truncated, QFileInfo(copy).size() / 2);
+    QSignalSpy checked(&service, &TBackupService::Staged);
+    ASSERT_TRUE(service.StartStage(truncated));
+    EXPECT_FALSE(service.Start(home.File("backups/third.accdb"))); // the check holds the worker
+    service.Wait();
+    ASSERT_EQ(checked.count(), 1);
+    EXPECT_EQ(checked.first().at(1).value<TDatabaseBackup::TCheck>().Verdict, TDatabaseBackup::TVerdict::Unreadable);
     QString error;
-    EXPECT_EQ(service.Stage(truncated, error).Verdict, TDatabaseBackup::TVerdict::Unreadable);
     EXPECT_EQ(QDir(home.File("data")).entryList(QDir::Files), QStringList({"main.accdb", "main.accdb-shm", "main.accdb-wal"}));
 
     const TDatabaseBackup::TCheck staged = service.Stage(copy, error);
@@ -216,6 +225,19 @@ TEST(DatabaseBackup, RestoreKeepsTheReplacedDatabase)
                            "VALUES(\"bbbbbbbb\", \"2026-01-04 10:00:00\", 1, 1, 0, \"0010\")"));
     EXPECT_EQ(Count(kept, "SELECT count(*) FROM Mutations"), 100);
     EXPECT_EQ(Count(kept, "SELECT count(*) FROM Mutations WHERE CardNumber = \"aaaaaaaa\""), 1);
+
+    // The kept file (in WAL mode, as the database was) can be restored in turn.
+    db.Disconnect();
+    ASSERT_EQ(service.Stage(kept, error).Verdict, TDatabaseBackup::TVerdict::Usable) << error.toStdString();
+    QString second;
+    ASSERT_TRUE(service.Replace(second, error)) << error.toStdString();
+    EXPECT_NE(second, kept); // also within the same second
+    EXPECT_EQ(Count(live, "SELECT count(*) FROM Mutations WHERE CardNumber = \"aaaaaaaa\""), 1);
+    EXPECT_EQ(Count(second, "SELECT count(*) FROM Mutations WHERE CardNumber = \"bbbbbbbb\""), 1);
+    QStringList files = QDir(home.File("data")).entryList(QDir::Files);
+    files.removeAll(QFileInfo(kept).fileName());
+    files.removeAll(QFileInfo(second).fileName());
+    EXPECT_EQ(files, QStringList{"main.accdb"});
 }
 
 // The daily copy: made when none of today exists, named by the moment, and only the newest Keep

@@ -69,6 +69,8 @@ TEST_F(BackupCommandsTest, RestoreChecksAsksAndKeepsTheReplacedDatabase)
     ASSERT_TRUE(QFile(truncated).resize(QFileInfo(copy).size() - 3000));
     Dialogs.FileNames << truncated;
     ASSERT_TRUE(w->OpenRegistered("mnuFileRestore"));
+    // The check runs off the window thread; its outcome comes when it has ended.
+    ASSERT_TRUE(Eventually([&] { return Messages().size() == 2; }));
     EXPECT_EQ(Messages(),
               QStringList({"open: Restore database",
                            "error: The file " + truncated
@@ -81,7 +83,7 @@ TEST_F(BackupCommandsTest, RestoreChecksAsksAndKeepsTheReplacedDatabase)
     Dialogs.FileNames << copy;
     Dialogs.Answers << TAnswer::No;
     ASSERT_TRUE(w->OpenRegistered("mnuFileRestore"));
-    ASSERT_EQ(Messages().size(), 2);
+    ASSERT_TRUE(Eventually([&] { return Messages().size() == 2; }));
     EXPECT_TRUE(Messages()[1].startsWith("confirmation: Replace the current database by the backup " + copy + "?"));
     EXPECT_EQ(CardHolders(), 2);
     EXPECT_FALSE(QFileInfo::exists(TDatabaseBackup::StagingFile(service.Database())));
@@ -93,7 +95,7 @@ TEST_F(BackupCommandsTest, RestoreChecksAsksAndKeepsTheReplacedDatabase)
     Dialogs.Answers << TAnswer::Yes;
     Own.reset(); // the test's own connection would hold the replaced file
     ASSERT_TRUE(w->OpenRegistered("mnuFileRestore"));
-    ASSERT_EQ(Messages().size(), 3) << Messages().join('\n').toStdString();
+    ASSERT_TRUE(Eventually([&] { return Messages().size() == 3; })) << Messages().join('\n').toStdString();
     EXPECT_TRUE(Messages()[2].startsWith("information: The database was restored from " + copy + ".\r\n\r\nThe replaced database is kept as "))
         << Messages()[2].toStdString();
     EXPECT_EQ(CardHolders(), 1);

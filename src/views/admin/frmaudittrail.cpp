@@ -158,17 +158,26 @@ void TfrmAuditTrail::cmdFilterResetClick()
 
 void TfrmAuditTrail::cmdExportClick()
 {
-    RunExport(this, ui->cmdExport, Tr("Export"), Tr("Excel Files (*.xls)"), QStringLiteral("xls"),
-              [this](const QString& file, QString& error) { return ExportAuditTrail(file, error); });
+    RunExport(this, ui->cmdExport, Tr("Export"), [this] { return ExportTable(); });
 }
 
-bool TfrmAuditTrail::ExportAuditTrail(const QString& fileName, QString& error) const
+TExportTable TfrmAuditTrail::ExportTable() const
 {
-    return WriteWorksheetFile(fileName, ui->VSTAuditTrail->topLevelItemCount(), [this](int r) {
+    TExportTable table;
+    for (int c = ColDate; c <= ColAfter; ++c)
+        table.Header << ui->VSTAuditTrail->headerItem()->text(c);
+    table.RowCount = ui->VSTAuditTrail->topLevelItemCount();
+    table.Cells = [this](int r) {
         const QTreeWidgetItem* item = ui->VSTAuditTrail->topLevelItem(r);
         QStringList cells;
         for (int c = ColDate; c <= ColAfter; ++c)
             cells << item->text(c);
         return cells;
-    }, error);
+    };
+    return table;
+}
+
+bool TfrmAuditTrail::ExportAuditTrail(const QString& fileName, QString& error) const
+{
+    return WriteExportFile(fileName, ExportTable(), error);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/exporttable.h"
 #include "db/audittrail.h"
 
 #include <QWidget>
@@ -26,7 +27,10 @@ public:
     TAuditFilter Filter() const;
     // Reads the rows of the filter again.
     void Reload();
-    // Writes the listed rows to a worksheet file; false with the reason when it cannot be written.
+    // The listed rows as an export writes them.
+    TExportTable ExportTable() const;
+    // Writes the listed rows to a file in the format of its name; false with the reason when it
+    // cannot be written.
     bool ExportAuditTrail(const QString& fileName, QString& error) const;
 
 protected:

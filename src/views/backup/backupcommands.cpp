@@ -44,8 +44,11 @@ TBackupCommands::TBackupCommands(TWorkstation& workstation, TViewHost& host, QOb
     , FWorkstation(workstation)
     , FHost(host)
 {
-    if (TBackupService* service = FWorkstation.Backups())
+    if (TBackupService* service = FWorkstation.Backups()) {
         connect(service, &TBackupService::Finished, this, &TBackupCommands::BackupEnded);
+        connect(service, &TBackupService::Staged, this,
+                [this](const QString& file, const TDatabaseBackup::TCheck& check) { FileChecked(file, check); });
+    }
 }
 
 bool TBackupCommands::ExplainServerBackup()
@@ -72,7 +75,8 @@ bool TBackupCommands::BackupRunning()
 {
     if (!FWorkstation.Backups()->Busy())
         return false;
-    ShowInformation(FHost.DialogParent(), Tr("A backup of the database is being made. Please wait until it is finished."));
+    ShowInformation(FHost.DialogParent(),
+                    Tr("A backup of the database is being made or a file to restore is being checked. Please wait until it is finished."));
     return true;
 }
 
@@ -117,8 +121,16 @@ void TBackupCommands::RestoreDatabase()
                                                 Tr("Database backups (*.accdb)"));
     if (file.isEmpty())
         return;
-    QString error;
-    const TDatabaseBackup::TCheck check = service.Stage(file, error);
+    FRestore = file;
+    service.StartStage(file);
+}
+
+void TBackupCommands::FileChecked(const QString& file, const TDatabaseBackup::TCheck& check)
+{
+    if (file != FRestore)
+        return;
+    FRestore.clear();
+    TBackupService& service = *FWorkstation.Backups();
     if (check.Verdict != TDatabaseBackup::TVerdict::Usable) {
         FWorkstation.ActionLog().Log(QStringLiteral("Restore from %1 refused: %2").arg(file, check.Detail));
         ShowError(FHost.DialogParent(), RefusalText(check, file) + QStringLiteral("\r\n\r\n") + Tr("Nothing was restored."));
@@ -139,6 +151,7 @@ void TBackupCommands::RestoreDatabase()
             if (auto* window = qobject_cast<QMdiSubWindow*>(view->parentWidget()))
                 window->close();
     QString kept;
+    QString error;
     if (FWorkstation.RestoreDatabase(kept, error))
         ShowInformation(FHost.DialogParent(),
                         TrFormat("The database was restored from %s.\r\n\r\nThe replaced database is kept as %s.", {file, kept}));

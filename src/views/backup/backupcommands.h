@@ -1,4 +1,6 @@
 #pragma once
+#include "db/databasebackup.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,6 +12,8 @@ class TWorkstation;
 // it ends; a restore checks the chosen file first, asks, closes the open views (they show the
 // replaced data) and reconnects. A server database is backed up with the server's own tools,
 // which both items explain.
+// The check of a file to restore reads all of it, so it runs on the backup service's worker
+// thread; the question and the restore follow when it has ended.
 class TBackupCommands : public QObject {
     Q_OBJECT
 public:
@@ -23,10 +27,13 @@ private:
     bool ExplainServerBackup();
     bool BackupRunning();
     void BackupEnded(const QString& target, bool ok, const QString& error);
+    // The chosen file was checked (off the window thread: it reads the whole file).
+    void FileChecked(const QString& file, const TDatabaseBackup::TCheck& check);
 
     TWorkstation& FWorkstation;
     TViewHost& FHost;
-    QString FTarget; // the operator's copy that is running
+    QString FTarget;  // the operator's copy that is running
+    QString FRestore; // the file whose check is running
 };
 
 // Registers both menu items; the commands live as long as the host's window.
