@@ -127,3 +127,30 @@ TEST_F(AlarmsViewTest, AlarmOnRefusalNodesAndSilence)
     EXPECT_TRUE(w->Workstation().AlarmSoundSilenced());
     EXPECT_TRUE(TIniFile(ProgramSettingsFile()).ReadBool("alarms", "silent", false));
 }
+
+// Renders the alarm desk for docs/screenshots when ZEP_SCREENSHOT_DIR names a folder:
+//   ZEP_SCREENSHOT_DIR=docs/screenshots build/<cfg>/test_views --gtest_filter='AlarmsViewTest.Screenshot'
+TEST_F(AlarmsViewTest, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("ZEP_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZEP_SCREENSHOT_DIR not set";
+    Setup << LocalNode("0010", "Main entrance") << LocalNode("0011", "Server room") << LocalNode("0012", "Loading dock")
+          << Alarm("2026-03-04 08:12:00", TAlarmKind::DoorContact, "0012", "Loading dock", "admin", "2026-03-04 08:20:31")
+          << Alarm("2026-03-04 09:40:00", TAlarmKind::LinkLost, "", "No controller link for 30 s", "admin", "2026-03-04 09:45:02")
+          << Alarm("2026-03-04 10:02:00", TAlarmKind::EventNotStored, "", "database is locked")
+          << Alarm("2026-03-04 10:15:00", TAlarmKind::RefusedCard, "0011", "Bram Jansen: Out of date (Server room)")
+          << Alarm("2026-03-04 10:31:00", TAlarmKind::DoorContact, "0010", "Main entrance")
+          << Alarm("2026-03-04 10:33:00", TAlarmKind::Fire, "0012", "Loading dock")
+          << "UPDATE Alarms SET AlarmNote = \"Door wedged open by a delivery\", AlarmCard = \"\" WHERE AlarmKind = 2 AND AlarmAckBy = \"admin\""
+          << "UPDATE Alarms SET AlarmCard = \"1000a111\" WHERE AlarmKind = 3";
+    auto w = Start();
+    ASSERT_TRUE(w);
+    w->Window().resize(1200, 600);
+    auto* view = w->OpenView<TfrmAlarms>();
+    view->parentWidget()->resize(1120, 420);
+    Select(Child<QTreeWidget>(view, "VSTAlarms"), 1);
+    Child<QLineEdit>(view, "txtNote")->setText("Fire brigade called");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->grab().save(QDir(folder).absoluteFilePath("alarms.png")));
+}
