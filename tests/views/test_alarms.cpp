@@ -135,6 +135,7 @@ TEST_F(AlarmsViewTest, Screenshot)
     const QString folder = qEnvironmentVariable("ZEP_SCREENSHOT_DIR");
     if (folder.isEmpty())
         GTEST_SKIP() << "ZEP_SCREENSHOT_DIR not set";
+    const QString file = QDir(folder).absoluteFilePath("alarms.png"); // before the login changes the folder
     Setup << LocalNode("0010", "Main entrance") << LocalNode("0011", "Server room") << LocalNode("0012", "Loading dock")
           << Alarm("2026-03-04 08:12:00", TAlarmKind::DoorContact, "0012", "Loading dock", "admin", "2026-03-04 08:20:31")
           << Alarm("2026-03-04 09:40:00", TAlarmKind::LinkLost, "", "No controller link for 30 s", "admin", "2026-03-04 09:45:02")
@@ -152,5 +153,5 @@ TEST_F(AlarmsViewTest, Screenshot)
     Select(Child<QTreeWidget>(view, "VSTAlarms"), 1);
     Child<QLineEdit>(view, "txtNote")->setText("Fire brigade called");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(view->grab().save(QDir(folder).absoluteFilePath("alarms.png")));
+    EXPECT_TRUE(view->grab().save(file)) << file.toStdString();
 }
