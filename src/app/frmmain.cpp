@@ -12,6 +12,7 @@
 #include "common/translation.h"
 #include "common/usersettings.h"
 #include "db/mydbconnector.h"
+#include "events/alarmdesk.h"
 #include "link/zepserver.h"
 #include "ui/dialogservice.h"
 #include "ui/toolicons.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -65,6 +67,7 @@ void TfrmMain::ConnectWorkstation()
     connect(ws, &TWorkstation::FireMessage, this, &TfrmMain::ShowFireMode);
     connect(ws, &TWorkstation::ServiceModeChanged, this, &TfrmMain::ShowServiceMode);
     connect(ws, &TWorkstation::EventStoreChanged, this, &TfrmMain::ShowEventStoreWarning);
+    connect(ws, &TWorkstation::AlarmsChanged, this, &TfrmMain::ShowAlarms);
     connect(ws, &TWorkstation::ViewMessage, this, [this](const TViewMessageData& message) { PostToViews(message); });
     connect(ws, &TWorkstation::OperatorError, this, [this](const QString& text) { ShowError(this, text); });
     connect(ws, &TWorkstation::OperatorWarning, this, [this](const QString& text) { ShowWarning(this, text); });
@@ -114,6 +117,7 @@ bool TfrmMain::SecondStartupStage(TfrmSplash* splash)
 
     ws.BeginSession();
     ApplyRights(ws.Rights());
+    ShowAlarms(); // alarms left open earlier sound from the start
     RestoreWindowPlacement(this);
     return true;
 }
@@ -253,6 +257,25 @@ void TfrmMain::SetUpStatusBar()
     FEventStoreWarning->setStyleSheet(QStringLiteral("QLabel { background: #c00000; color: white; padding: 1px 6px; }"));
     FEventStoreWarning->hide();
     ui->StatusBar->addPermanentWidget(FEventStoreWarning);
+    // Open alarms: always in sight once the session runs; a click opens the alarm desk.
+    FAlarmCount = new QPushButton(this);
+    FAlarmCount->setObjectName(QStringLiteral("cmdAlarmCount"));
+    FAlarmCount->setFlat(true);
+    FAlarmCount->hide();
+    connect(FAlarmCount, &QPushButton::clicked, ui->mnuWindowAlarms, &QAction::trigger);
+    ui->StatusBar->addPermanentWidget(FAlarmCount);
+}
+
+void TfrmMain::ShowAlarms()
+{
+    const TAlarmDesk* desk = FWorkstation->Alarms();
+    const int open = desk ? desk->OpenCount() : 0;
+    FAlarmCount->setVisible(desk != nullptr);
+    FAlarmCount->setText(TrFormat("Open alarms: %d", {QString::number(open)}));
+    FAlarmCount->setAccessibleName(FAlarmCount->text());
+    FAlarmCount->setStyleSheet(open > 0 ? QStringLiteral("QPushButton { background: #c00000; color: white; padding: 1px 6px; }")
+                                        : QStringLiteral("QPushButton { padding: 1px 6px; }"));
+    FAlarmSound.Follow(open > 0 && !FWorkstation->AlarmSoundSilenced());
 }
 
 void TfrmMain::ShowEventStoreWarning()
@@ -312,7 +335,8 @@ void TfrmMain::ConnectMenus()
         TfrmProfileManagement profiles(*FWorkstation, this);
         Dialogs().Exec(profiles);
     });
-    for (QAction* a : {ui->mnuFileOptions, ui->mnuFileBackup, ui->mnuFileRestore, ui->mnuMapsEdit, ui->mnuWindowShowTracker})
+    for (QAction* a : {ui->mnuFileOptions, ui->mnuFileBackup, ui->mnuFileRestore, ui->mnuMapsEdit, ui->mnuWindowShowTracker,
+                       ui->mnuWindowAlarms})
         a->setEnabled(false);
 }
 
@@ -363,6 +387,7 @@ void TfrmMain::Retranslate()
     for (const TStatusPanel panel : {TStatusPanel::Profile, TStatusPanel::Database, TStatusPanel::Device})
         ShowStatus(panel);
     ShowEventStoreWarning();
+    ShowAlarms();
     setWindowTitle(Tr("Zepcentral"));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/alarmsound.h"
 #include "app/workstation.h"
 #include "ui/mdiviewhost.h"
 
@@ -7,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+
+class QPushButton;
 
 namespace Ui {
 class TfrmMain;
@@ -57,6 +60,8 @@ private:
     void FillMapsMenu();
     void ShowStatus(TStatusPanel panel);
     void ShowEventStoreWarning();
+    // The number of open alarms in the status bar, and the sound while there are any.
+    void ShowAlarms();
     void ShowServerStatus();
     void ShowFireMode();
     void ShowServiceMode(bool open);
@@ -79,6 +84,8 @@ private:
     TfrmMutations* FMutations = nullptr;
     QLabel* FPanels[3] = {};
     QLabel* FEventStoreWarning = nullptr;
+    QPushButton* FAlarmCount = nullptr;
+    TAlarmSound FAlarmSound;
     QActionGroup* FLanguageGroup = nullptr;
     QList<QAction*> FWindowListActions;
 };

@@ -506,3 +506,14 @@ void TWorkstation::ShowError(const QString& text)
 {
     emit OperatorError(text);
 }
+
+bool TWorkstation::AlarmSoundSilenced() const
+{
+    return TIniFile(ProgramSettingsFile()).ReadBool(QStringLiteral("alarms"), QStringLiteral("silent"), false);
+}
+
+void TWorkstation::SilenceAlarmSound(bool silent)
+{
+    TIniFile(ProgramSettingsFile()).WriteBool(QStringLiteral("alarms"), QStringLiteral("silent"), silent);
+    emit AlarmsChanged();
+}

@@ -93,6 +93,9 @@ public:
     TCardHolderSync* CardHolderSync() { return FCardHolderSync.get(); }
     // The alarm desk; null before the session.
     TAlarmDesk* Alarms() { return FAlarms.get(); }
+    // Whether this workstation keeps quiet while alarms are open (program settings file).
+    bool AlarmSoundSilenced() const;
+    void SilenceAlarmSound(bool silent);
     bool LoginSucceeded() const { return FLoginSucceeded; }
     bool StartupComplete() const { return FStartupComplete; }
     // True while either fire-mode bit of the controller's last status report is set.

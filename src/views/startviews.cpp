@@ -3,6 +3,7 @@
 #include "app/workstation.h"
 #include "ui/viewhost.h"
 #include "views/admin/adminviews.h"
+#include "views/alarms/alarmviews.h"
 #include "views/admin/cardholderviews.h"
 #include "views/admin/nodeviews.h"
 #include "views/admin/policyviews.h"
@@ -26,6 +27,7 @@ TfrmMutations* StartViews(TWorkstation& workstation, TViewHost& host, QProgressB
     InstallMonitorViews(workstation, host);
     InstallMapViews(workstation, host);
     InstallBackupCommands(workstation, host);
+    InstallAlarmViews(workstation, host);
 
     live->LoadInitial(workstation.DBConnector(), progress);
     workstation.CompleteStartup(live);

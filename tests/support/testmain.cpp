@@ -1,4 +1,7 @@
-// Test entry: offscreen widgets, a private per-user settings store, one QApplication.
+// Test entry: offscreen widgets, a private per-user settings store, one QApplication, the alarm
+// sound recorded rather than played.
+#include "alarmplays.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,5 +16,6 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    RecordAlarmPlays();
     return RUN_ALL_TESTS();
 }

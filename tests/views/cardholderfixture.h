@@ -152,13 +152,7 @@ protected:
                          TMariaDBServer::User(), TMariaDBServer::Password());
         }
         Mysql = mysql;
-        QFile::remove(Home.File("profiles/second.ini"));
-        TZEPProfile profile(Home.File("profiles/main.ini"));
-        EXPECT_TRUE(profile.LoadProfile());
-        profile.LinkType = "tcp";
-        profile.LinkHost = "127.0.0.1";
-        profile.LinkPort = port ? port : Controller.Port();
-        EXPECT_TRUE(profile.SaveProfile(profile.FilePath, nullptr));
+        LinkMainProfileTo(port ? port : Controller.Port());
         // The test's own connector comes first: on MySQL it is the one that creates the schema.
         Db(mysql);
         for (const QString& sql : Setup)
@@ -172,6 +166,18 @@ protected:
         Controller.Clear();
         Dialogs.Calls.clear();
         return w;
+    }
+
+    // The one profile left ("Main office") links to the controller at the port over TCP.
+    void LinkMainProfileTo(quint16 port)
+    {
+        QFile::remove(Home.File("profiles/second.ini"));
+        TZEPProfile profile(Home.File("profiles/main.ini"));
+        EXPECT_TRUE(profile.LoadProfile());
+        profile.LinkType = "tcp";
+        profile.LinkHost = "127.0.0.1";
+        profile.LinkPort = port;
+        EXPECT_TRUE(profile.SaveProfile(profile.FilePath, nullptr));
     }
 
     // A connector of its own to the test's database (the program's stays untouched).

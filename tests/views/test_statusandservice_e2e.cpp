@@ -14,13 +14,7 @@ TEST_F(StatusServiceSimTest, ServiceModeBannerAndCardTableRebuilt)
     TSimProcess sim({"--tcp", "127.0.0.1:0", "--nodes", "002a"});
     ASSERT_NE(sim.Port(), 0);
     sim.Command("card add 0badcafe");
-    QFile::remove(Home.File("profiles/second.ini"));
-    TZEPProfile profile(Home.File("profiles/main.ini"));
-    ASSERT_TRUE(profile.LoadProfile());
-    profile.LinkType = "tcp";
-    profile.LinkHost = "127.0.0.1";
-    profile.LinkPort = sim.Port();
-    ASSERT_TRUE(profile.SaveProfile(profile.FilePath, nullptr));
+    LinkMainProfileTo(sim.Port());
     for (const QString& sql : {Holder(0, 3, "0000000a", "Anna"), Holder(0, 4, "0000000b", "Bram", 1), Holder(0, 5, "0000000c", "Carla"),
                                Holder(0, 1, "0a1b2c3d", "Dirk")})
         ASSERT_TRUE(Db(false).ExecuteAny(sql));
