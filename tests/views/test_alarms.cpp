@@ -6,6 +6,7 @@
 #include "views/alarms/frmalarms.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QListWidget>
 #include <QTreeWidget>
 
@@ -86,15 +87,23 @@ TEST_P(AlarmsViewTest, ListAcknowledgeFilterAndExport)
     kind->setCurrentIndex(kind->findData(int(TAlarmKind::DoorContact)));
     EXPECT_EQ(Texts(view), (QStringList{"Garage", "Old"}));
 
-    // The export holds a heading and the listed rows.
+    // The export holds the listed rows; a CSV file has the column titles above them.
     const QString file = Home.File("alarms.xls");
     Dialogs.FileNames = {file};
     Click(view, "cmdExport");
     const QStringList sheet = ReadWorksheet(file);
     ASSERT_FALSE(sheet.isEmpty()) << DialogTexts().join('\n').toStdString();
-    EXPECT_TRUE(sheet.join('\n').contains("Raised at")) << sheet.join('\n').toStdString();
     EXPECT_TRUE(sheet.join('\n').contains("Garage"));
     EXPECT_FALSE(sheet.join('\n').contains("Hall"));
+    const QString csv = Home.File("alarms.csv");
+    Dialogs.FileNames = {csv};
+    Click(view, "cmdExport");
+    QFile text(csv);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(text.readAll());
+    EXPECT_TRUE(lines.contains("Raised at")) << lines.toStdString();
+    EXPECT_TRUE(lines.contains("Garage"));
+    EXPECT_FALSE(lines.contains("Hall"));
 }
 
 ZEP_ADMIN_ENGINES(AlarmsViewTest);

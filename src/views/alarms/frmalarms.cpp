@@ -203,22 +203,17 @@ void TfrmAlarms::cmdAcknowledgeClick()
 
 void TfrmAlarms::cmdExportClick()
 {
-    RunExport(this, ui->cmdExport, Tr("Export"), Tr("Excel Files (*.xls)"), QStringLiteral("xls"),
-              [this](const QString& file, QString& error) { return ExportAlarms(file, error); });
+    RunExport(this, ui->cmdExport, Tr("Export"), [this] { return ExportTable(); });
 }
 
-bool TfrmAlarms::ExportAlarms(const QString& fileName, QString& error) const
+TExportTable TfrmAlarms::ExportTable() const
 {
-    // A heading row, then the alarms as listed.
-    return WriteWorksheetFile(fileName, int(FAlarms.size()) + 1, [this](int r) {
-        if (r == 0) {
-            QStringList heading;
-            for (int c = 0; c < ui->VSTAlarms->columnCount(); ++c)
-                heading << ui->VSTAlarms->headerItem()->text(c);
-            return heading;
-        }
-        return Cells(FAlarms[size_t(r - 1)]);
-    }, error);
+    TExportTable table;
+    for (int c = 0; c < ui->VSTAlarms->columnCount(); ++c)
+        table.Header << ui->VSTAlarms->headerItem()->text(c);
+    table.RowCount = int(FAlarms.size());
+    table.Cells = [this](int r) { return Cells(FAlarms[size_t(r)]); };
+    return table;
 }
 
 void TfrmAlarms::cmdAlarmNodesClick()

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/exporttable.h"
 #include "events/alarmdesk.h"
 
 #include <QWidget>
@@ -40,7 +41,7 @@ private:
     void cmdExportClick();
     void cmdAlarmNodesClick();
     void chkSilentToggled(bool silent);
-    bool ExportAlarms(const QString& fileName, QString& error) const;
+    TExportTable ExportTable() const;
     QStringList Cells(const TAlarm& alarm) const;
     std::vector<qint64> SelectedOpenAlarms() const;
 
