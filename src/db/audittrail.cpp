@@ -194,9 +194,9 @@ QString TAuditTrail::IndexStatement()
     return QStringLiteral("CREATE INDEX AuditTrailDate ON AuditTrail (AuditDate)");
 }
 
-void TAuditTrail::AddTable(TMyDBConnector& db)
+void TAuditTrail::AddTable(TMyDBConnector& db, const QStringList& tables)
 {
-    if (db.TableNames().contains(QStringLiteral("AuditTrail"), Qt::CaseInsensitive))
+    if (tables.contains(QStringLiteral("AuditTrail"), Qt::CaseInsensitive))
         return;
     if (db.ExecuteAny(TableStatement()))
         db.ExecuteAny(IndexStatement());

@@ -92,8 +92,9 @@ public:
     // The table (Access form) and its index on the date.
     static QString TableStatement();
     static QString IndexStatement();
-    // Creates the table in a database that lacks it (whatever its version).
-    static void AddTable(TMyDBConnector& db);
+    // Creates the table in a database that lacks it (whatever its version); tables: the
+    // database's tables as the caller listed them.
+    static void AddTable(TMyDBConnector& db, const QStringList& tables);
 
 private:
     struct TWatch {

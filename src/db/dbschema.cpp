@@ -206,11 +206,9 @@ QStringList ReportIndexStatements()
     return list;
 }
 
-void AddReportIndexes(TMyDBConnector& db)
+void AddReportIndexes(TMyDBConnector& db, const QStringList& tables, const QStringList& indexes)
 {
     // "CREATE INDEX name ON table (columns)": made when the table is there and the index is not.
-    const QStringList indexes = db.IndexNames();
-    const QStringList tables = db.TableNames();
     for (const QString& statement : ReportIndexStatements())
         if (!indexes.contains(statement.section(QLatin1Char(' '), 2, 2), Qt::CaseInsensitive)
             && tables.contains(statement.section(QLatin1Char(' '), 4, 4), Qt::CaseInsensitive))
@@ -337,9 +335,9 @@ bool CreateDemoData(TMyDBConnector& db, QString& error)
     return RunInTransaction(db, list, error);
 }
 
-void AddEventTables(TMyDBConnector& db)
+void AddEventTables(TMyDBConnector& db, const QStringList& tables)
 {
-    if (db.TableNames().contains(QStringLiteral("EventKeys"), Qt::CaseInsensitive))
+    if (tables.contains(QStringLiteral("EventKeys"), Qt::CaseInsensitive))
         return;
     db.ExecuteAny(QString::fromLatin1(CreateEventKeys));
     db.ExecuteAny(QString::fromLatin1(CreateMutationsCardDate));
@@ -358,9 +356,8 @@ QStringList AlarmTableStatements()
     };
 }
 
-void AddAlarmTables(TMyDBConnector& db)
+void AddAlarmTables(TMyDBConnector& db, const QStringList& tables)
 {
-    const QStringList tables = db.TableNames();
     const QStringList statements = AlarmTableStatements();
     if (!tables.contains(QStringLiteral("Alarms"), Qt::CaseInsensitive)) {
         db.ExecuteAny(statements[0]);
@@ -432,8 +429,10 @@ void CheckDatabaseSchema(TMyDBConnector& db, TZEPActionLog* actionLog, TZEPDataL
         RunFullConversion(db);
     }
     db.FreeQuery(query);
-    AddEventTables(db);
-    AddReportIndexes(db);
-    TAuditTrail::AddTable(db);
-    AddAlarmTables(db);
+    // What later releases add beside the version's tables, from one listing of the catalogue.
+    const QStringList tables = db.TableNames();
+    AddEventTables(db, tables);
+    AddReportIndexes(db, tables, db.IndexNames());
+    TAuditTrail::AddTable(db, tables);
+    AddAlarmTables(db, tables);
 }

@@ -31,18 +31,19 @@ bool CreateDemoData(TMyDBConnector& db, QString& error);
 
 // What the event path needs beside the version's tables, added to a database that lacks it
 // (whatever its version): the table of stored event keys and the index of a card's mutations
-// by date.
-void AddEventTables(TMyDBConnector& db);
+// by date. tables: the database's tables as listed once by the caller.
+void AddEventTables(TMyDBConnector& db, const QStringList& tables);
 
 // The indexes the reports need on years of data, and their addition to a database that lacks
-// them (whatever its version; the ones it has stay as they are).
+// them (whatever its version; the ones it has stay as they are). tables and indexes: as listed
+// once by the caller.
 QStringList ReportIndexStatements();
-void AddReportIndexes(TMyDBConnector& db);
+void AddReportIndexes(TMyDBConnector& db, const QStringList& tables, const QStringList& indexes);
 
 // The alarm desk's tables (Alarms, and AlarmNodes: the nodes where a refused card raises an
 // alarm), added to a database that lacks them whatever its version; the version stays as it is.
 QStringList AlarmTableStatements();
-void AddAlarmTables(TMyDBConnector& db);
+void AddAlarmTables(TMyDBConnector& db, const QStringList& tables);
 
 // The upgrade statements for a database at the given version (empty list when current).
 QStringList UpgradeStatements(int version);
