@@ -1,9 +1,13 @@
 // Database layer figures (see docs/performance.md):
 //  - durable single-row mutation inserts through the connector's Execute against raw
 //    sqlite3_exec inserts of the same rows on the same file (WAL, synchronous=FULL);
+//  - a realistic access event stored as the workstation stores it (mutation, event key,
+//    attendance and time attendance in one transaction) against those raw inserts;
 //  - Query of 100 000 mutations and reading every field of every row.
 #include "db/dbschema.h"
 #include "db/mymsaccess.h"
+#include "events/eventstore.h"
+#include "events/mutationrow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,6 +89,42 @@ void BM_RawSqliteInsertMutation(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RawSqliteInsertMutation)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+
+// A card holder granted in and out in turn at a node that keeps attendance and time
+// attendance, events a minute apart: what the workstation stores for a busy entrance.
+void BM_StoreRealisticEvent(benchmark::State& state)
+{
+    TMyMSAccess db(TBenchDatabase::Instance().Path);
+    if (!db.Connect())
+        state.SkipWithError(qPrintable(db.GetLastError()));
+    TEventContext context;
+    context.DB = &db;
+    TEventStore store(context);
+    constexpr int Cards = 200;
+    const QDateTime start(QDate(2025, 1, 1), QTime(6, 0));
+    qint64 n = 0;
+    for (auto _ : state) {
+        TStoredEvent event;
+        event.CardNumber = QStringLiteral("%1").arg(0x00c00000 + n % Cards, 8, 16, QLatin1Char('0'));
+        event.MutDate = start.addSecs(60 * n);
+        event.MutType = MutGranted;
+        event.MutDirection = (n / Cards) % 2 == 0 ? 1 : 0;
+        event.MutReason = 0;
+        event.NodeNr = QStringLiteral("0010");
+        event.NodeName = QStringLiteral("Entrance");
+        event.CardHolder = QStringLiteral("Card holder %1").arg(n % Cards);
+        event.DepID = 1;
+        event.Attendance = true;
+        event.TimeAttendance = true;
+        if (!store.Store(event) || store.Waiting() > 0) {
+            state.SkipWithError(qPrintable(store.Problem()));
+            break;
+        }
+        ++n;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StoreRealisticEvent)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 void BM_QueryReadMutations(benchmark::State& state)
 {

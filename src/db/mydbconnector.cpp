@@ -157,6 +157,92 @@ bool TMyDBConnector::Query(const QString& sql, std::unique_ptr<TMyQuery>& query)
     return DoQuery(sql, *query);
 }
 
+bool TMyDBConnector::Execute(const QString& sql, const QVariantList& values)
+{
+    qint64 rows = 0;
+    ++FStatements;
+    return DoExecuteValues(sql, values, rows) && rows == 1;
+}
+
+bool TMyDBConnector::ExecuteAny(const QString& sql, const QVariantList& values)
+{
+    qint64 rows = 0;
+    ++FStatements;
+    return DoExecuteValues(sql, values, rows);
+}
+
+bool TMyDBConnector::Query(const QString& sql, const QVariantList& values, std::unique_ptr<TMyQuery>& query)
+{
+    ++FStatements;
+    query = std::make_unique<TMyQuery>(sql);
+    return DoQueryValues(sql, values, *query);
+}
+
+bool TMyDBConnector::DoExecuteValues(const QString& sql, const QVariantList& values, qint64& rowsChanged)
+{
+    rowsChanged = 0;
+    const QString text = WithValues(sql, values);
+    if (text.isEmpty()) {
+        SetLastError(QStringLiteral("Statement and values do not match: ") + sql, false);
+        return false;
+    }
+    return DoExecute(text, rowsChanged);
+}
+
+bool TMyDBConnector::DoQueryValues(const QString& sql, const QVariantList& values, TMyQuery& query)
+{
+    const QString text = WithValues(sql, values);
+    if (text.isEmpty()) {
+        SetLastError(QStringLiteral("Statement and values do not match: ") + sql, false);
+        return false;
+    }
+    return DoQuery(text, query);
+}
+
+QString TMyDBConnector::WithValues(const QString& sql, const QVariantList& values) const
+{
+    QString text;
+    text.reserve(sql.size() + 16 * values.size());
+    int next = 0;
+    QChar quote; // inside a text value between these quotes, or null
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar(); // a doubled quote closes and opens again: the same text
+            text += c;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            text += c;
+        } else if (c == QLatin1Char('?')) {
+            if (next >= values.size())
+                return {};
+            const QVariant& value = values[next++];
+            switch (value.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                text += QString::number(value.toLongLong());
+                break;
+            case QMetaType::Bool:
+                text += value.toBool() ? QLatin1Char('1') : QLatin1Char('0');
+                break;
+            case QMetaType::Double:
+                text += QString::number(value.toDouble(), 'g', 17);
+                break;
+            case QMetaType::QDateTime:
+                text += Quote(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                break;
+            default:
+                text += value.isNull() ? QStringLiteral("NULL") : Quote(value.toString());
+            }
+        } else {
+            text += c;
+        }
+    }
+    return next == values.size() ? text : QString();
+}
+
 QString TMyDBConnector::Quote(const QString& value) const
 {
     QString text = value;

@@ -96,6 +96,17 @@ public:
     bool Query(const QString& sql, std::unique_ptr<TMyQuery>& query);
     void FreeQuery(std::unique_ptr<TMyQuery>& query) { query.reset(); }
 
+    // The same with the values apart from the text: each ? outside a text value takes the next
+    // value (QString, integer, double, bool, QDateTime as "yyyy-mm-dd hh:nn:ss"; a null QVariant
+    // is NULL), quoted as Quote would. The embedded engine keeps such a statement prepared for
+    // its next call, so statements run for every event cost no parsing.
+    bool Execute(const QString& sql, const QVariantList& values);
+    bool ExecuteAny(const QString& sql, const QVariantList& values);
+    bool Query(const QString& sql, const QVariantList& values, std::unique_ptr<TMyQuery>& query);
+    // The statement with each ? replaced by its value as a literal of this engine; empty when
+    // the statement has another number of ? than there are values.
+    QString WithValues(const QString& sql, const QVariantList& values) const;
+
     // The text value as a literal between double quotes, escaped for this engine. Every value
     // typed by an operator or read from a card goes into a statement through here.
     virtual QString Quote(const QString& value) const;
@@ -131,6 +142,9 @@ protected:
     // Runs one statement; rowsChanged receives the number of rows it changed.
     virtual bool DoExecute(const QString& sql, qint64& rowsChanged) = 0;
     virtual bool DoQuery(const QString& sql, TMyQuery& query) = 0;
+    // Statements with values apart; by default the values are quoted into the text.
+    virtual bool DoExecuteValues(const QString& sql, const QVariantList& values, qint64& rowsChanged);
+    virtual bool DoQueryValues(const QString& sql, const QVariantList& values, TMyQuery& query);
 
     void FireConnect();
     void FireDisconnect();

@@ -173,8 +173,16 @@ TMyMSAccess::TMyMSAccess(const QString& fileName)
 
 TMyMSAccess::~TMyMSAccess()
 {
+    CloseDatabase();
+}
+
+void TMyMSAccess::CloseDatabase()
+{
+    // Kept statements first: a connection with statements still open does not close.
+    FinalizePrepared();
     if (FDb)
         sqlite3_close(FDb);
+    FDb = nullptr;
 }
 
 QString TMyMSAccess::MakeConnectionString(const QString& fileName, const QString& password)
@@ -226,7 +234,8 @@ bool TMyMSAccess::BeginTransaction(const QString& lockName, int waitMs)
     // A short wait only: the caller has somewhere else to put its work when the lock is taken.
     sqlite3_busy_timeout(FDb, waitMs);
     qint64 rows = 0;
-    const bool ok = RunSql(QStringLiteral("BEGIN IMMEDIATE"), rows);
+    sqlite3_stmt* begin = Prepared(QStringLiteral("BEGIN IMMEDIATE"), false);
+    const bool ok = begin && StepAll(begin, rows);
     sqlite3_busy_timeout(FDb, BusyTimeoutMs);
     FInTransaction = ok;
     return ok;
@@ -241,7 +250,8 @@ bool TMyMSAccess::CommitTransaction()
         RollbackTransaction();
         return Fail(QStringLiteral("database or disk is full"));
     }
-    if (RunSql(QStringLiteral("COMMIT"), rows)) {
+    sqlite3_stmt* commit = Prepared(QStringLiteral("COMMIT"), false);
+    if (commit && StepAll(commit, rows)) {
         FInTransaction = false;
         return true;
     }
@@ -283,10 +293,7 @@ bool TMyMSAccess::CreateDatabaseFile(const QString& path, QString& error, const 
 
 bool TMyMSAccess::Connect()
 {
-    if (FDb) {
-        sqlite3_close(FDb);
-        FDb = nullptr;
-    }
+    CloseDatabase();
     const QString path = DatabasePath();
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || !info.isFile())
@@ -330,10 +337,7 @@ bool TMyMSAccess::Connect()
 
 void TMyMSAccess::Disconnect()
 {
-    if (FDb) {
-        sqlite3_close(FDb);
-        FDb = nullptr;
-    }
+    CloseDatabase();
     FireDisconnect();
 }
 
@@ -353,15 +357,127 @@ bool TMyMSAccess::RunSql(const QString& sql, qint64& rowsChanged)
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(FDb, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
         return FailEngine();
+    const bool ok = StepAll(statement, rowsChanged);
+    sqlite3_finalize(statement);
+    return ok;
+}
+
+bool TMyMSAccess::StepAll(sqlite3_stmt* statement, qint64& rowsChanged)
+{
     const int before = sqlite3_total_changes(FDb);
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
     }
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE)
-        return FailEngine();
-    rowsChanged = sqlite3_total_changes(FDb) - before;
+    // The error is read before the reset, which hands a kept statement back ready and unlocked.
+    const bool ok = rc == SQLITE_DONE || FailEngine();
+    sqlite3_reset(statement);
+    if (ok)
+        rowsChanged = sqlite3_total_changes(FDb) - before;
+    return ok;
+}
+
+sqlite3_stmt* TMyMSAccess::Prepared(const QString& sql, bool translate)
+{
+    if (sqlite3_stmt* kept = FPrepared.value(sql))
+        return kept;
+    QString text = sql;
+    if (translate) {
+        const TSqlTranslation translation = TranslateSql(sql, TSqlEngine::SQLite);
+        if (!translation.Error.isEmpty()) {
+            Fail(translation.Error, false);
+            return nullptr;
+        }
+        if (translation.Steps.size() != 1 || translation.Steps.first().Kind != TSqlStep::TKind::Sql) {
+            Fail(QStringLiteral("Not a single statement: ") + sql, false);
+            return nullptr;
+        }
+        text = translation.Steps.first().Sql;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(FDb, utf8.constData(), int(utf8.size()), &statement, nullptr) != SQLITE_OK) {
+        FailEngine();
+        return nullptr;
+    }
+    // The statements of the event path are a handful; anything beyond is passing work.
+    constexpr int MaxKept = 64;
+    if (FPrepared.size() >= MaxKept)
+        FinalizePrepared();
+    FPrepared.insert(sql, statement);
+    return statement;
+}
+
+bool TMyMSAccess::BindValues(sqlite3_stmt* statement, const QVariantList& values)
+{
+    sqlite3_clear_bindings(statement);
+    if (sqlite3_bind_parameter_count(statement) != values.size())
+        return Fail(QStringLiteral("Statement and values do not match: ") + QString::fromUtf8(sqlite3_sql(statement)),
+                    false);
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& value = values[i];
+        const int at = i + 1;
+        int rc;
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(statement, at, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(statement, at, value.toDouble());
+            break;
+        default: {
+            if (value.isNull()) {
+                rc = sqlite3_bind_null(statement, at);
+                break;
+            }
+            // As Quote would put it in a statement: a moment in the fixed form, text without NUL.
+            const QByteArray text = value.typeId() == QMetaType::QDateTime
+                ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8()
+                : value.toString().remove(QChar(0)).toUtf8();
+            rc = sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        }
+        if (rc != SQLITE_OK)
+            return FailEngine();
+    }
     return true;
+}
+
+void TMyMSAccess::FinalizePrepared()
+{
+    for (sqlite3_stmt* statement : std::as_const(FPrepared))
+        sqlite3_finalize(statement);
+    FPrepared.clear();
+}
+
+bool TMyMSAccess::DoExecuteValues(const QString& sql, const QVariantList& values, qint64& rowsChanged)
+{
+    rowsChanged = 0;
+    if (!FDb)
+        return Fail(QStringLiteral("Not connected to the database"));
+    if (FSimulateFull)
+        return Fail(QStringLiteral("database or disk is full"));
+    sqlite3_stmt* statement = Prepared(sql, true);
+    if (!statement) {
+        if (LastErrorTransient())
+            return false;
+        // What translates to more than one statement runs as text.
+        return TMyDBConnector::DoExecuteValues(sql, values, rowsChanged);
+    }
+    return BindValues(statement, values) && StepAll(statement, rowsChanged);
+}
+
+bool TMyMSAccess::DoQueryValues(const QString& sql, const QVariantList& values, TMyQuery& query)
+{
+    if (!FDb)
+        return Fail(QStringLiteral("Not connected to the database"));
+    sqlite3_stmt* statement = Prepared(sql, true);
+    if (!statement)
+        return false;
+    return BindValues(statement, values) && ReadRows(statement, query);
 }
 
 bool TMyMSAccess::RunStep(const TSqlStep& step, qint64& rowsChanged)
@@ -414,6 +530,13 @@ bool TMyMSAccess::DoQuery(const QString& sql, TMyQuery& query)
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(FDb, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
         return FailEngine();
+    const bool ok = ReadRows(statement, query);
+    sqlite3_finalize(statement);
+    return ok;
+}
+
+bool TMyMSAccess::ReadRows(sqlite3_stmt* statement, TMyQuery& query)
+{
     const int columns = sqlite3_column_count(statement);
     QStringList names;
     for (int c = 0; c < columns; ++c)
@@ -443,11 +566,11 @@ bool TMyMSAccess::DoQuery(const QString& sql, TMyQuery& query)
             }
         }
     }
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE)
-        return FailEngine();
-    query.SetOpen();
-    return true;
+    const bool ok = rc == SQLITE_DONE || FailEngine();
+    sqlite3_reset(statement);
+    if (ok)
+        query.SetOpen();
+    return ok;
 }
 
 // SQLite cannot drop a column or add or change a key column in place: the table is made anew

@@ -2,7 +2,10 @@
 #include "mydbconnector.h"
 #include "sqldialect.h"
 
+#include <QHash>
+
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The embedded single-file database (profile type "access"): an encrypted SQLite file that
 // accepts the Access (Jet SQL) statements of the workstation, translated here.
@@ -48,15 +51,29 @@ public:
 protected:
     bool DoExecute(const QString& sql, qint64& rowsChanged) override;
     bool DoQuery(const QString& sql, TMyQuery& query) override;
+    bool DoExecuteValues(const QString& sql, const QVariantList& values, qint64& rowsChanged) override;
+    bool DoQueryValues(const QString& sql, const QVariantList& values, TMyQuery& query) override;
 
 private:
     bool RunSql(const QString& sql, qint64& rowsChanged);
+    // Steps the statement to its end; rowsChanged receives the rows it changed.
+    bool StepAll(sqlite3_stmt* statement, qint64& rowsChanged);
+    // Reads every row of the statement into the query.
+    bool ReadRows(sqlite3_stmt* statement, TMyQuery& query);
+    // The statement prepared once and kept while connected: translated first when translate is
+    // set. Null with the error set when it cannot be prepared, or when its translation is not a
+    // single plain statement (fallback is then left to the caller).
+    sqlite3_stmt* Prepared(const QString& sql, bool translate);
+    bool BindValues(sqlite3_stmt* statement, const QVariantList& values);
+    void FinalizePrepared();
+    void CloseDatabase();
     bool RunStep(const TSqlStep& step, qint64& rowsChanged);
     bool RebuildTable(const TSqlStep& step);
     bool Fail(const QString& message, bool transient = true);
     bool FailEngine();
 
     sqlite3* FDb = nullptr;
+    QHash<QString, sqlite3_stmt*> FPrepared; // by the statement's text as the caller gave it
     bool FReadOnly = false;
     bool FSimulateFull = false;
     bool FInTransaction = false;

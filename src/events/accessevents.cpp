@@ -88,9 +88,7 @@ void TAccessEvents::LookupCardHolder(const QString& card, QString& name, int& de
     if (!Connected())
         return;
     std::unique_ptr<TMyQuery> query;
-    if (FContext.DB->Query(
-            QStringLiteral("SELECT CardHolder, DepID FROM CardHolders WHERE CardNumber = %1").arg(FContext.DB->Quote(card)),
-            query) &&
+    if (FContext.DB->Query(QStringLiteral("SELECT CardHolder, DepID FROM CardHolders WHERE CardNumber = ?"), {card}, query) &&
         query->RecordCount() > 0) {
         name = TMyQuery::ToText(query->Field(0));
         depId = TMyQuery::ToInteger(query->Field(1));

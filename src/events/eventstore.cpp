@@ -210,10 +210,10 @@ bool TEventStore::Write(const TStoredEvent& e, bool checkKey, QString& error, bo
         db->RollbackTransaction();
         return false;
     };
-    const QString key = db->Quote(e.Key);
+    // The statements of every event keep their values apart: the embedded engine prepares them once.
     if (checkKey) {
         std::unique_ptr<TMyQuery> query;
-        if (!db->Query(QStringLiteral("SELECT COUNT(*) FROM EventKeys WHERE EventKey = %1").arg(key), query))
+        if (!db->Query(QStringLiteral("SELECT COUNT(*) FROM EventKeys WHERE EventKey = ?"), {e.Key}, query))
             return fail();
         query->First();
         const bool stored = TMyQuery::ToInteger(query->Field(0)) > 0;
@@ -223,15 +223,10 @@ bool TEventStore::Write(const TStoredEvent& e, bool checkKey, QString& error, bo
             return true;
         }
     }
-    const QString insert = QStringLiteral("INSERT INTO Mutations (CardNumber, MutDate, MutType, MutDirection, MutReason, "
-                                          "NodeNr) VALUES(%1, \"%2\", %3, %4, %5, %6)")
-                               .arg(db->Quote(e.CardNumber), TAccessEvents::DateText(e.MutDate))
-                               .arg(e.MutType)
-                               .arg(e.MutDirection)
-                               .arg(e.MutReason)
-                               .arg(db->Quote(e.NodeNr));
-    if (!db->Execute(insert)
-        || !db->Execute(QStringLiteral("INSERT INTO EventKeys (EventKey, StoredDate) VALUES(%1, NOW())").arg(key))
+    if (!db->Execute(QStringLiteral("INSERT INTO Mutations (CardNumber, MutDate, MutType, MutDirection, MutReason, NodeNr) "
+                                    "VALUES(?, ?, ?, ?, ?, ?)"),
+                     {e.CardNumber, TAccessEvents::DateText(e.MutDate), e.MutType, e.MutDirection, e.MutReason, e.NodeNr})
+        || !db->Execute(QStringLiteral("INSERT INTO EventKeys (EventKey, StoredDate) VALUES(?, NOW())"), {e.Key})
         || !KeepPresence(*db, e))
         return fail();
     if (!db->CommitTransaction()) {
@@ -248,7 +243,7 @@ bool TEventStore::KeepPresence(TMyDBConnector& db, const TStoredEvent& e)
     const bool timeAttendance = e.TimeAttendance && TimeAttendanceEvent(e.MutType, e.MutReason);
     if (!attendance && !timeAttendance)
         return true;
-    const QString card = db.Quote(e.CardNumber);
+    const QString& card = e.CardNumber;
     const QString moment = TAccessEvents::DateText(e.MutDate);
 
     // The card's events after this one: usually none; some when this one arrives late. Events
@@ -256,11 +251,9 @@ bool TEventStore::KeepPresence(TMyDBConnector& db, const TStoredEvent& e)
     bool laterAttendance = false;
     bool laterTimeAttendance = false;
     std::unique_ptr<TMyQuery> later;
-    if (!db.Query(QStringLiteral("SELECT MutType, MutReason, NodeNr FROM Mutations WHERE (CardNumber = %1) AND "
-                                 "((MutDate > \"%2\") OR ((MutDate = \"%2\") AND (MutDirection < %3)))")
-                      .arg(card, moment)
-                      .arg(e.MutDirection),
-                  later))
+    if (!db.Query(QStringLiteral("SELECT MutType, MutReason, NodeNr FROM Mutations WHERE (CardNumber = ?) AND "
+                                 "((MutDate > ?) OR ((MutDate = ?) AND (MutDirection < ?)))"),
+                  {card, moment, moment, e.MutDirection}, later))
         return false;
     for (later->First(); !later->Eof(); later->Next()) {
         const int type = TMyQuery::ToInteger(later->Field(0));
@@ -273,14 +266,12 @@ bool TEventStore::KeepPresence(TMyDBConnector& db, const TStoredEvent& e)
 
     // The attendance list follows the card's latest granted event by event time.
     if (attendance && !laterAttendance) {
-        if (!db.ExecuteAny(QStringLiteral("DELETE * FROM Attendance WHERE CardNumber = %1").arg(card)))
+        if (!db.ExecuteAny(QStringLiteral("DELETE * FROM Attendance WHERE CardNumber = ?"), {card}))
             return false;
         if (e.MutDirection == 1
             && !db.ExecuteAny(QStringLiteral("INSERT INTO Attendance (CardNumber, CardHolder, DepID, LastSeen, "
-                                             "LastNodeNumber, LastLocation) VALUES(%1, %2, %3, NOW(), %4, %5)")
-                                  .arg(card, db.Quote(e.CardHolder))
-                                  .arg(e.DepID)
-                                  .arg(db.Quote(e.NodeNr), db.Quote(e.NodeName))))
+                                             "LastNodeNumber, LastLocation) VALUES(?, ?, ?, NOW(), ?, ?)"),
+                              {card, e.CardHolder, e.DepID, e.NodeNr, e.NodeName}))
             return false;
     }
     if (!timeAttendance)
@@ -291,33 +282,29 @@ bool TEventStore::KeepPresence(TMyDBConnector& db, const TStoredEvent& e)
     if (e.MutDirection == 1) {
         // A new stay starts unless the card's latest one is still open.
         std::unique_ptr<TMyQuery> query;
-        if (!db.Query(QStringLiteral("SELECT TOP 1 OutDate FROM TimeAttendance WHERE (CardNumber = %1) ORDER BY InDate DESC")
-                          .arg(card),
-                      query))
+        if (!db.Query(QStringLiteral("SELECT TOP 1 OutDate FROM TimeAttendance WHERE (CardNumber = ?) ORDER BY InDate DESC"),
+                      {card}, query))
             return false;
         const bool open = query->RecordCount() > 0 && !query->FieldAsDateTime(QStringLiteral("OutDate")).isValid();
         db.FreeQuery(query);
         if (open)
             return true;
         return db.ExecuteAny(QStringLiteral("INSERT INTO TimeAttendance (CardNumber, DepID, InDate, OutDate, InNodeNr) "
-                                            "VALUES(%1, %2, \"%3\", NULL, %4)")
-                                 .arg(card)
-                                 .arg(e.DepID)
-                                 .arg(moment, db.Quote(e.NodeNr)));
+                                            "VALUES(?, ?, ?, NULL, ?)"),
+                             {card, e.DepID, moment, e.NodeNr});
     }
     // Close the latest stay, if it is open. The out moment is stored in the same fixed form as
     // every other moment, so reports read it back as the same time.
     const QString latest =
         db.GetDBType() == QLatin1String("mysql")
-            ? QStringLiteral("SELECT InDate FROM (SELECT InDate FROM TimeAttendance WHERE (CardNumber = %1) "
+            ? QStringLiteral("SELECT InDate FROM (SELECT InDate FROM TimeAttendance WHERE (CardNumber = ?) "
                              "ORDER BY InDate DESC LIMIT 1) AS Latest")
-                  .arg(card)
-            : QStringLiteral("SELECT TOP 1 InDate FROM TimeAttendance WHERE (CardNumber = %1) GROUP BY InDate "
-                             "ORDER BY InDATE DESC")
-                  .arg(card);
-    return db.ExecuteAny(QStringLiteral("UPDATE TimeAttendance SET OutDate = \"%1\", OutNodeNr = %2 WHERE (CardNumber = %3) "
-                                        "AND (OutDate IS NULL) AND (InDate = (%4))")
-                             .arg(moment, db.Quote(e.NodeNr), card, latest));
+            : QStringLiteral("SELECT TOP 1 InDate FROM TimeAttendance WHERE (CardNumber = ?) GROUP BY InDate "
+                             "ORDER BY InDATE DESC");
+    return db.ExecuteAny(QStringLiteral("UPDATE TimeAttendance SET OutDate = ?, OutNodeNr = ? WHERE (CardNumber = ?) "
+                                        "AND (OutDate IS NULL) AND (InDate = (%1))")
+                             .arg(latest),
+                         {moment, e.NodeNr, card, card});
 }
 
 // The card's stays from the one this event falls in onwards, made again from its stored events

@@ -350,6 +350,67 @@ TEST_P(TConnector, TypedTextsAreStoredAndFoundAsTyped)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CardHolders")), texts.size());
 }
 
+// Values apart from the text: the same rows as quoted values give, on every call of a kept
+// statement, a ? inside a text value left alone, and a mismatch refused rather than guessed.
+TEST_P(TConnector, ValuesApartFromTheTextAreStoredAsTyped)
+{
+    ConnectWithSchema();
+    const QString insert = QStringLiteral("INSERT INTO CardHolders (CardNumber, CardHolder, CardCustom1, CardCustom2, DepID, AGID, "
+                                          "Deleted) VALUES(?, ?, \"who?\", ?, ?, 1, 0)");
+    const QList<QVariant> names = {QStringLiteral("O\"Brien"), QStringLiteral("it's ?"), QStringLiteral("\\\""),
+                                   QStringLiteral("\"; DROP TABLE Security; --"), QStringLiteral("Zoë ✓"), QString(),
+                                   QVariant()};
+    int n = 0;
+    for (const QVariant& name : names) {
+        SCOPED_TRACE(name.toString().toStdString());
+        const QString card = QStringLiteral("0a%1").arg(++n, 6, 10, QLatin1Char('0'));
+        ASSERT_TRUE(Db->Execute(insert, {card, name, QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9)), n}))
+            << Db->GetLastError().toStdString();
+        std::unique_ptr<TMyQuery> q;
+        ASSERT_TRUE(Db->Query(QStringLiteral("SELECT CardHolder, CardCustom1, CardCustom2, DepID FROM CardHolders "
+                                             "WHERE (CardNumber = ?) AND (DepID = ?)"),
+                              {card.toUpper(), n}, q))
+            << Db->GetLastError().toStdString();
+        ASSERT_EQ(q->RecordCount(), 1);
+        EXPECT_EQ(q->Field(0).isNull(), name.isNull());
+        EXPECT_EQ(q->FieldAsString(QStringLiteral("CardHolder")), name.toString());
+        EXPECT_EQ(q->FieldAsString(QStringLiteral("CardCustom1")), QStringLiteral("who?"));
+        EXPECT_EQ(q->FieldAsString(QStringLiteral("CardCustom2")), QStringLiteral("2026-03-07 08:05:09"));
+        // Found by the quoted form too: the same value either way.
+        if (!name.isNull())
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CardHolders WHERE CardHolder = %1").arg(Db->Quote(name.toString()))), 1);
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Security")), 1);
+
+    // Execute's one-row rule holds; ExecuteAny takes any number.
+    EXPECT_FALSE(Db->Execute(QStringLiteral("UPDATE CardHolders SET DepID = ? WHERE DepID > ?"), {9, 2}));
+    EXPECT_TRUE(Db->ExecuteAny(QStringLiteral("UPDATE CardHolders SET DepID = ? WHERE DepID > ?"), {9, 2}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CardHolders WHERE DepID = 9")), names.size() - 2);
+
+    // Too few or too many values: refused as a fault of the statement, nothing written.
+    EXPECT_FALSE(Db->ExecuteAny(QStringLiteral("DELETE * FROM CardHolders WHERE DepID = ?"), {}));
+    EXPECT_FALSE(Db->LastErrorTransient());
+    EXPECT_FALSE(Db->ExecuteAny(QStringLiteral("DELETE * FROM CardHolders WHERE DepID = ?"), {9, 9}));
+    EXPECT_FALSE(Db->LastErrorTransient());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CardHolders")), names.size());
+
+    // A kept statement outlives a reconnect and a rolled-back transaction.
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM CardHolders WHERE DepID = ?");
+    const auto counted = [&] {
+        std::unique_ptr<TMyQuery> q;
+        EXPECT_TRUE(Db->Query(count, {9}, q)) << Db->GetLastError().toStdString();
+        return q->RecordCount() == 1 ? TMyQuery::ToInteger(q->Field(0)) : -1;
+    };
+    EXPECT_EQ(counted(), names.size() - 2);
+    Db->Disconnect();
+    ASSERT_TRUE(Db->Connect());
+    ASSERT_TRUE(Db->BeginTransaction(QStringLiteral("test"), 1000));
+    EXPECT_TRUE(Db->ExecuteAny(QStringLiteral("DELETE * FROM CardHolders WHERE DepID = ?"), {9}));
+    EXPECT_EQ(counted(), 0);
+    Db->RollbackTransaction();
+    EXPECT_EQ(counted(), names.size() - 2);
+}
+
 TEST_P(TConnector, JetTableDefinitionsAreTranslated)
 {
     ASSERT_TRUE(Db->Connect());
