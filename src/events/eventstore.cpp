@@ -251,8 +251,10 @@ bool TEventStore::KeepPresence(TMyDBConnector& db, const TStoredEvent& e)
     bool laterAttendance = false;
     bool laterTimeAttendance = false;
     std::unique_ptr<TMyQuery> later;
+    // The lower bound on its own lets the card-and-date index find them without reading the
+    // card's whole history: the engine cannot see that two values apart are the same moment.
     if (!db.Query(QStringLiteral("SELECT MutType, MutReason, NodeNr FROM Mutations WHERE (CardNumber = ?) AND "
-                                 "((MutDate > ?) OR ((MutDate = ?) AND (MutDirection < ?)))"),
+                                 "(MutDate >= ?) AND ((MutDate > ?) OR (MutDirection < ?))"),
                   {card, moment, moment, e.MutDirection}, later))
         return false;
     for (later->First(); !later->Eof(); later->Next()) {
