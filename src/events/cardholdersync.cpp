@@ -66,20 +66,27 @@ bool TCardHolderSync::DeleteCardHolder(const QString& cardNumber, bool alsoDatab
 {
     if (!FContext.Link || !FContext.Link->IsConnected())
         return false;
-    uint8_t c[4];
-    if (!CardBytes(cardNumber, c))
+    if (alsoDatabase && !MarkDeleted(cardNumber))
         return false;
-    if (alsoDatabase) {
-        if (!FContext.DB ||
-            !FContext.DB->Execute(QStringLiteral("UPDATE CardHolders SET Deleted = 1 WHERE CardNumber = %1")
-                                      .arg(FContext.DB->Quote(cardNumber))))
-            return false;
-        FContext.Link->SendPacket({0x4A, c[0], c[1], c[2], c[3], 0, 0, 0});
-        LogAction(QStringLiteral("Deleted %1 from database and server").arg(cardNumber));
-        return true;
-    }
+    return SendDeletion(cardNumber, alsoDatabase);
+}
+
+bool TCardHolderSync::MarkDeleted(const QString& cardNumber)
+{
+    uint8_t c[4];
+    return CardBytes(cardNumber, c) && FContext.DB
+        && FContext.DB->Execute(
+            QStringLiteral("UPDATE CardHolders SET Deleted = 1 WHERE CardNumber = %1").arg(FContext.DB->Quote(cardNumber)));
+}
+
+bool TCardHolderSync::SendDeletion(const QString& cardNumber, bool fromDatabase)
+{
+    uint8_t c[4];
+    if (!FContext.Link || !FContext.Link->IsConnected() || !CardBytes(cardNumber, c))
+        return false;
     FContext.Link->SendPacket({0x4A, c[0], c[1], c[2], c[3], 0, 0, 0});
-    LogAction(QStringLiteral("Deleted %1 from server").arg(cardNumber));
+    LogAction(fromDatabase ? QStringLiteral("Deleted %1 from database and server").arg(cardNumber)
+                           : QStringLiteral("Deleted %1 from server").arg(cardNumber));
     return true;
 }
 

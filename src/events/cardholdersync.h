@@ -20,6 +20,12 @@ public:
     // Nothing at all while the controller is not connected. With alsoDatabase the card holder is
     // marked deleted first, and the controller is told only when exactly that row changed.
     bool DeleteCardHolder(const QString& cardNumber, bool alsoDatabase);
+    // Its two halves, for a caller that marks the row deleted in a transaction of its own and
+    // tells the controller only once that is committed. MarkDeleted: true when exactly that row
+    // changed (nothing for a card number that is not hexadecimal). SendDeletion: the delete
+    // packet and the action-log line; false, with nothing sent, while the controller is away.
+    bool MarkDeleted(const QString& cardNumber);
+    bool SendDeletion(const QString& cardNumber, bool fromDatabase);
     // Stores (or removes) the card in the local list of a node.
     bool SendLocalCard(const QString& cardNumber, const QString& nodeNumber, bool store);
 

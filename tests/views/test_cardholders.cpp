@@ -1,6 +1,7 @@
 #include "support/worksheetreader.h"
 #include "cardholderfixture.h"
 
+#include "db/mymsaccess.h"
 #include "views/admin/frmcardident.h"
 
 #include <QHeaderView>
@@ -154,6 +155,18 @@ TEST_F(CardHoldersListTest, DeleteAsksThenMarksDeletedAndTellsTheController)
     ASSERT_TRUE(Eventually([&] { return !Controller.Packets(0x4A).isEmpty(); }));
     EXPECT_EQ(Controller.Packets(0x4A), QStringList{"4a 0a 1b 2c 3d 00 00 00"});
     EXPECT_TRUE(Home.LogMessages("actionlog.log").contains("Deleted 0A1B2C3D from database and server"));
+
+    // A database that does not take the change: the row stays, the controller is not told.
+    auto* file = dynamic_cast<TMyMSAccess*>(w->Workstation().DBConnector());
+    ASSERT_NE(file, nullptr);
+    file->SimulateFullDisk(true);
+    Select(list, 0);
+    Child<QAction>(list, "mnuDelete")->trigger();
+    file->SimulateFullDisk(false);
+    EXPECT_EQ(Dialogs.Calls.last().Text, "The card holder was not deleted: the database did not take the change.");
+    EXPECT_EQ(Cards(list), QStringList{"0A1B2C3E"});
+    EXPECT_EQ(Column("SELECT Deleted FROM CardHolders WHERE CardNumber = \"0A1B2C3E\""), QStringList{"0"});
+    EXPECT_FALSE(Home.LogMessages("actionlog.log").contains("Deleted 0A1B2C3E from database and server"));
 
     // Without the controller nothing is deleted: the row stays and the operator is told.
     Controller.Vanish();

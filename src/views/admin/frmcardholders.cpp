@@ -320,13 +320,22 @@ void TfrmCardHolders::mnuDeleteClick()
         ShowWarning(this, Tr("The card holder was not deleted: the controller is not connected."));
         return;
     }
-    if (TCardHolderSync* sync = FWorkstation.CardHolderSync()) {
-        TAuditTrail audit(FWorkstation.DBConnector(), AuditOperator(FWorkstation));
-        WatchCardHolders(audit, FWorkstation.DBConnector(), {holder.CardNumber});
-        audit.Begin();
-        sync->DeleteCardHolder(holder.CardNumber, true);
-        audit.Commit();
+    TCardHolderSync* sync = FWorkstation.CardHolderSync();
+    if (!sync)
+        return;
+    TAuditTrail audit(FWorkstation.DBConnector(), AuditOperator(FWorkstation));
+    WatchCardHolders(audit, FWorkstation.DBConnector(), {holder.CardNumber});
+    audit.Begin();
+    const bool marked = sync->MarkDeleted(holder.CardNumber);
+    if (!marked)
+        audit.Rollback();
+    if (!marked || !audit.Commit()) {
+        ShowWarning(this, Tr("The card holder was not deleted: the database did not take the change."));
+        return;
     }
+    // The controller is told once the deletion is durable: a change the database did not keep
+    // leaves the controller as it was.
+    sync->SendDeletion(holder.CardNumber, true);
     FModel->RemoveRow(row);
 }
 
