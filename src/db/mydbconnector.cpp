@@ -143,6 +143,28 @@ bool TMyDBConnector::RunInTransaction(const std::function<bool(QString& error)>&
     return true;
 }
 
+bool TMyDBConnector::RunInTransaction(const QString& lockName, int waitMs,
+                                      const std::function<bool(QString& error)>& work, QString& error)
+{
+    if (!BeginTransaction(lockName, waitMs)) {
+        error = GetLastError();
+        return false;
+    }
+    error.clear();
+    if (!work(error)) {
+        if (error.isEmpty())
+            error = GetLastError();
+        RollbackTransaction();
+        return false;
+    }
+    if (!CommitTransaction()) {
+        error = GetLastError();
+        RollbackTransaction(); // gives the lock back, whatever the engine left
+        return false;
+    }
+    return true;
+}
+
 qint64 TMyDBConnector::ExecuteCount(const QString& sql)
 {
     qint64 rows = 0;

@@ -134,6 +134,10 @@ public:
     // Runs work between a plain BEGIN and COMMIT (no lock of its own, for schema and bulk work):
     // when work fails (false, with error set) or the commit fails, nothing of it stays.
     bool RunInTransaction(const std::function<bool(QString& error)>& work, QString& error);
+    // Runs work as one unit of work under the named lock (BeginTransaction): nothing of it stays
+    // when work fails (false; an error it leaves empty is the engine's last) or the commit fails.
+    bool RunInTransaction(const QString& lockName, int waitMs, const std::function<bool(QString& error)>& work,
+                          QString& error);
     // Whether the last failure may pass by itself (busy or locked, disk full, I/O, read-only,
     // the connection lost) rather than refuse the statement on every try (syntax, constraint).
     bool LastErrorTransient() const { return FLastErrorTransient; }

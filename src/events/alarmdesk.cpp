@@ -254,23 +254,16 @@ bool TAlarmDesk::SetRefusalNodes(const QStringList& nodeNumbers, QString& error)
     QSet<QString> nodes;
     for (const QString& node : nodeNumbers)
         nodes.insert(node.toLower());
-    if (!FDB->BeginTransaction(QStringLiteral("alarmnodes"), 2000)) {
-        error = FDB->GetLastError();
+    const bool saved = FDB->RunInTransaction(QStringLiteral("alarmnodes"), 2000, [&](QString&) {
+        if (!FDB->ExecuteAny(QStringLiteral("DELETE FROM AlarmNodes")))
+            return false;
+        for (const QString& node : std::as_const(nodes))
+            if (!FDB->Execute(QStringLiteral("INSERT INTO AlarmNodes (NodeNumber) VALUES(%1)").arg(FDB->Quote(node))))
+                return false;
+        return true;
+    }, error);
+    if (!saved)
         return false;
-    }
-    bool ok = FDB->ExecuteAny(QStringLiteral("DELETE FROM AlarmNodes"));
-    for (const QString& node : std::as_const(nodes))
-        ok = ok && FDB->Execute(QStringLiteral("INSERT INTO AlarmNodes (NodeNumber) VALUES(%1)").arg(FDB->Quote(node)));
-    if (!ok) {
-        error = FDB->GetLastError();
-        FDB->RollbackTransaction();
-        return false;
-    }
-    if (!FDB->CommitTransaction()) {
-        error = FDB->GetLastError();
-        FDB->RollbackTransaction();
-        return false;
-    }
     FRefusalNodes = nodes;
     return true;
 }

@@ -411,6 +411,37 @@ TEST_P(TConnector, ValuesApartFromTheTextAreStoredAsTyped)
     EXPECT_EQ(counted(), names.size() - 2);
 }
 
+// A unit of work under a named lock: all of it or nothing, the work's own reason or the
+// engine's, and the lock free again for another workstation afterwards.
+TEST_P(TConnector, LockedUnitOfWorkIsAllOrNothing)
+{
+    ConnectWithSchema();
+    const auto addDepartment = [&](const char* name) {
+        return Db->Execute(QStringLiteral("INSERT INTO Department (DepName) VALUES(?)"), {QString::fromLatin1(name)});
+    };
+    QString error;
+    EXPECT_FALSE(Db->RunInTransaction(QStringLiteral("test"), 1000, [&](QString&) {
+        return addDepartment("Kept") && Db->ExecuteAny(QStringLiteral("INSERT INTO NoSuchTable (x) VALUES(1)"));
+    }, error));
+    EXPECT_TRUE(error.contains(QLatin1String("NoSuchTable"), Qt::CaseInsensitive)) << error.toStdString();
+    EXPECT_FALSE(Db->RunInTransaction(QStringLiteral("test"), 1000, [&](QString& reason) {
+        addDepartment("Kept");
+        reason = QStringLiteral("not wanted");
+        return false;
+    }, error));
+    EXPECT_EQ(error, QStringLiteral("not wanted"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Department WHERE DepName = \"Kept\"")), 0);
+
+    EXPECT_TRUE(Db->RunInTransaction(QStringLiteral("test"), 1000, [&](QString&) { return addDepartment("Kept"); }, error))
+        << error.toStdString();
+    auto other = NewConnector();
+    ASSERT_TRUE(other->Connect());
+    EXPECT_TRUE(other->RunInTransaction(QStringLiteral("test"), 1000, [&](QString&) {
+        return other->Execute(QStringLiteral("INSERT INTO Department (DepName) VALUES(\"Other\")"));
+    }, error)) << error.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Department WHERE DepName IN (\"Kept\", \"Other\")")), 2);
+}
+
 TEST_P(TConnector, JetTableDefinitionsAreTranslated)
 {
     ASSERT_TRUE(Db->Connect());
