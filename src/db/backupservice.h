@@ -37,6 +37,9 @@ public:
     // Starts a copy into target; false when a copy is running already.
     bool Start(const QString& target);
     bool Busy() const { return FThread != nullptr; }
+    // Stops the running copy at its next step: it ends as failed ("Backup cancelled") and its
+    // partial file is removed. Nothing when no copy runs.
+    void Cancel() { FCancel = true; }
     // Runs the event loop until the running copy or check has ended.
     void Wait();
 

@@ -5,8 +5,13 @@
 #include "db/backupservice.h"
 #include "db/databasebackup.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
 
 namespace {
 
@@ -20,6 +25,13 @@ protected:
         Dialogs.FileNames.clear();
     }
     int CardHolders() { return Column("SELECT count(*) FROM CardHolders").value(0).toInt(); }
+    static QProgressDialog* Progress()
+    {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (widget->objectName() == QLatin1String("prgBackup"))
+                return qobject_cast<QProgressDialog*>(widget);
+        return nullptr;
+    }
 };
 
 } // namespace
@@ -40,6 +52,7 @@ TEST_F(BackupCommandsTest, BackupTellsWhereTheCopyWent)
                                        "information: The database was backed up to " + target + "."}));
     EXPECT_EQ(TDatabaseBackup::Check(target, TMyMSAccess::DatabasePassword).Verdict, TDatabaseBackup::TVerdict::Usable);
     EXPECT_TRUE(Home.LogMessages("actionlog.log").contains("Backup database to " + target));
+    EXPECT_TRUE(Eventually([&] { return Progress() == nullptr; })); // its progress went with it
 
     ClearDialogs();
     Dialogs.FileNames << Home.File("data/main.accdb");
@@ -47,6 +60,43 @@ TEST_F(BackupCommandsTest, BackupTellsWhereTheCopyWent)
     EXPECT_EQ(Messages(), QStringList({"save: Backup database",
                                        "error: A backup cannot be written over the database itself. Choose another file."}));
     EXPECT_EQ(CardHolders(), 1);
+}
+
+// While the copy runs its progress is shown, named for screen readers; Cancel stops it: no file,
+// no message, the database as it was.
+TEST_F(BackupCommandsTest, RunningBackupShowsItsProgressAndCanBeCancelled)
+{
+    for (int i = 0; i < 300; ++i)
+        Setup << Holder(0, 1, QStringLiteral("0b%1").arg(i, 6, 10, QLatin1Char('0')), QString(40, QLatin1Char('a' + i % 26)));
+    // ZEP_SCREENSHOT_DIR=$PWD/docs/screenshots renders the dialog.
+    const QString shots = qEnvironmentVariable("ZEP_SCREENSHOT_DIR");
+    const QString shot = shots.isEmpty() ? QString() : QDir(shots).absoluteFilePath("backup-progress.png");
+    auto w = Start();
+    ASSERT_TRUE(w);
+    w->Workstation().Backups()->PagesPerStep = 1; // many steps, each a chance to stop
+    const QString target = Home.File("backups/stopped.accdb");
+    Dialogs.FileNames << target;
+    ASSERT_TRUE(w->OpenRegistered("mnuFileBackup"));
+    QProgressDialog* progress = Progress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->accessibleName(), "Backup database");
+    ASSERT_NE(progress->findChild<QProgressBar*>(), nullptr);
+    EXPECT_EQ(progress->findChild<QProgressBar*>()->accessibleName(), "Backup progress");
+    // The copy opens its own connection before its first step (deriving the key takes a while),
+    // so the stop is seen at that step.
+    if (!shot.isEmpty()) {
+        progress->setValue(42);
+        EXPECT_TRUE(progress->grab().save(shot)) << shot.toStdString();
+    }
+    auto* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    cancel->click();
+    ASSERT_TRUE(Eventually([&] { return !w->Workstation().Backups()->Busy() && Progress() == nullptr; }));
+    EXPECT_EQ(Messages(), QStringList({"save: Backup database"}));
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(QFile::exists(target + ".part"));
+    EXPECT_EQ(CardHolders(), 300);
 }
 
 // Restore database...: a cut-off file is refused with the reason and changes nothing; a good copy

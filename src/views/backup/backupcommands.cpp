@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QProgressDialog>
 
 namespace {
 
@@ -98,7 +100,32 @@ void TBackupCommands::BackupDatabase()
     }
     FWorkstation.ActionLog().Log(QStringLiteral("Backup database to %1").arg(file));
     FTarget = file;
-    service.Start(file);
+    FCancelled = false;
+    if (!service.Start(file))
+        return;
+    // Not modal: the operator goes on working while the copy runs; shown once it takes a while.
+    auto* progress = new QProgressDialog(TrFormat("Backing up the database to %s...", {file}), Tr("Cancel"), 0, 100,
+                                         FHost.DialogParent());
+    progress->setObjectName(QStringLiteral("prgBackup"));
+    progress->setWindowTitle(Tr("Backup database"));
+    progress->setAccessibleName(Tr("Backup database"));
+    auto* bar = new QProgressBar(progress);
+    bar->setAccessibleName(Tr("Backup progress"));
+    progress->setBar(bar);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(500);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->setValue(0);
+    connect(&service, &TBackupService::Progress, progress, [progress](int copied, int total) {
+        progress->setMaximum(std::max(total, 1));
+        progress->setValue(std::min(copied, total));
+    });
+    connect(progress, &QProgressDialog::canceled, this, [this] {
+        FCancelled = true;
+        FWorkstation.Backups()->Cancel();
+    });
+    FProgress = progress;
 }
 
 void TBackupCommands::BackupEnded(const QString& target, bool ok, const QString& error)
@@ -106,6 +133,10 @@ void TBackupCommands::BackupEnded(const QString& target, bool ok, const QString&
     if (target != FTarget)
         return; // the daily copy tells only the log
     FTarget.clear();
+    if (FProgress)
+        FProgress->close();
+    if (!ok && FCancelled)
+        return; // the operator's own choice; the action log has the line
     if (ok)
         ShowInformation(FHost.DialogParent(), TrFormat("The database was backed up to %s.", {target}));
     else

@@ -2,14 +2,17 @@
 #include "db/databasebackup.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+class QProgressDialog;
 
 class TViewHost;
 class TWorkstation;
 
 // File > "Backup database..." and "Restore database...": the operator's side of the copies the
 // workstation's backup service makes. A copy runs in the background and its outcome is told when
-// it ends; a restore checks the chosen file first, asks, closes the open views (they show the
+// it ends, with its progress shown meanwhile (and a Cancel button); a restore checks the chosen file first, asks, closes the open views (they show the
 // replaced data) and reconnects. A server database is backed up with the server's own tools,
 // which both items explain.
 // The check of a file to restore reads all of it, so it runs on the backup service's worker
@@ -33,6 +36,8 @@ private:
     TWorkstation& FWorkstation;
     TViewHost& FHost;
     QString FTarget;  // the operator's copy that is running
+    QPointer<QProgressDialog> FProgress; // its progress, while it runs
+    bool FCancelled = false;             // the operator stopped it
     QString FRestore; // the file whose check is running
 };
 
