@@ -6,6 +6,7 @@
 //  - Query of 100 000 mutations and reading every field of every row.
 #include "db/dbschema.h"
 #include "db/mymsaccess.h"
+#include "events/accessevents.h"
 #include "events/eventstore.h"
 #include "events/mutationrow.h"
 
@@ -90,6 +91,24 @@ void BM_RawSqliteInsertMutation(benchmark::State& state)
 }
 BENCHMARK(BM_RawSqliteInsertMutation)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
+// A granted card at a node that keeps attendance and time attendance.
+TStoredEvent GrantedEvent(const QString& card, const QDateTime& moment, int direction)
+{
+    TStoredEvent event;
+    event.CardNumber = card;
+    event.MutDate = moment;
+    event.MutType = MutGranted;
+    event.MutDirection = direction;
+    event.MutReason = 0;
+    event.NodeNr = QStringLiteral("0010");
+    event.NodeName = QStringLiteral("Entrance");
+    event.CardHolder = QStringLiteral("Card holder %1").arg(card);
+    event.DepID = 1;
+    event.Attendance = true;
+    event.TimeAttendance = true;
+    return event;
+}
+
 // A card holder granted in and out in turn at a node that keeps attendance and time
 // attendance, events a minute apart: what the workstation stores for a busy entrance.
 void BM_StoreRealisticEvent(benchmark::State& state)
@@ -104,18 +123,8 @@ void BM_StoreRealisticEvent(benchmark::State& state)
     const QDateTime start(QDate(2025, 1, 1), QTime(6, 0));
     qint64 n = 0;
     for (auto _ : state) {
-        TStoredEvent event;
-        event.CardNumber = QStringLiteral("%1").arg(0x00c00000 + n % Cards, 8, 16, QLatin1Char('0'));
-        event.MutDate = start.addSecs(60 * n);
-        event.MutType = MutGranted;
-        event.MutDirection = (n / Cards) % 2 == 0 ? 1 : 0;
-        event.MutReason = 0;
-        event.NodeNr = QStringLiteral("0010");
-        event.NodeName = QStringLiteral("Entrance");
-        event.CardHolder = QStringLiteral("Card holder %1").arg(n % Cards);
-        event.DepID = 1;
-        event.Attendance = true;
-        event.TimeAttendance = true;
+        const TStoredEvent event = GrantedEvent(QStringLiteral("%1").arg(0x00c00000 + n % Cards, 8, 16, QLatin1Char('0')),
+                                                start.addSecs(60 * n), (n / Cards) % 2 == 0 ? 1 : 0);
         if (!store.Store(event) || store.Waiting() > 0) {
             state.SkipWithError(qPrintable(store.Problem()));
             break;
@@ -125,6 +134,38 @@ void BM_StoreRealisticEvent(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StoreRealisticEvent)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+
+// One card's in and out after range(0) earlier stays: what a day at the door costs once the
+// card has years of history. The cost should not grow with the history.
+void BM_InAndOutAfterHistory(benchmark::State& state)
+{
+    TMyMSAccess db(TBenchDatabase::Instance().Path);
+    if (!db.Connect())
+        state.SkipWithError(qPrintable(db.GetLastError()));
+    const qint64 history = state.range(0);
+    const QString card = QStringLiteral("%1").arg(0x00d00000 + history, 8, 16, QLatin1Char('0'));
+    const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
+    db.Execute(QStringLiteral("BEGIN"));
+    for (qint64 day = 0; day < history; ++day)
+        db.Execute(QStringLiteral("INSERT INTO TimeAttendance (CardNumber, DepID, InDate, OutDate, InNodeNr, OutNodeNr) "
+                                  "VALUES(?, 1, ?, ?, \"0010\", \"0010\")"),
+                   {card, TAccessEvents::DateText(start.addDays(day)), TAccessEvents::DateText(start.addDays(day).addSecs(8 * 3600))});
+    db.Execute(QStringLiteral("COMMIT"));
+    TEventContext context;
+    context.DB = &db;
+    TEventStore store(context);
+    qint64 day = history;
+    for (auto _ : state) {
+        const QDateTime in = start.addDays(day++);
+        if (!store.Store(GrantedEvent(card, in, 1)) || !store.Store(GrantedEvent(card, in.addSecs(8 * 3600), 0))
+            || store.Waiting() > 0) {
+            state.SkipWithError(qPrintable(store.Problem()));
+            break;
+        }
+    }
+    state.SetItemsProcessed(2 * state.iterations());
+}
+BENCHMARK(BM_InAndOutAfterHistory)->Arg(10)->Arg(2000)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 void BM_QueryReadMutations(benchmark::State& state)
 {

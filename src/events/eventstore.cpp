@@ -296,13 +296,15 @@ bool TEventStore::KeepPresence(TMyDBConnector& db, const TStoredEvent& e)
                              {card, e.DepID, moment, e.NodeNr});
     }
     // Close the latest stay, if it is open. The out moment is stored in the same fixed form as
-    // every other moment, so reports read it back as the same time.
+    // every other moment, so reports read it back as the same time. The latest stay is read
+    // straight from the card-and-start index; grouping on the start first would sort the card's
+    // whole history on every "out". MySQL refuses a subquery on the table being updated unless
+    // it is a derived table.
     const QString latest =
         db.GetDBType() == QLatin1String("mysql")
             ? QStringLiteral("SELECT InDate FROM (SELECT InDate FROM TimeAttendance WHERE (CardNumber = ?) "
                              "ORDER BY InDate DESC LIMIT 1) AS Latest")
-            : QStringLiteral("SELECT TOP 1 InDate FROM TimeAttendance WHERE (CardNumber = ?) GROUP BY InDate "
-                             "ORDER BY InDATE DESC");
+            : QStringLiteral("SELECT TOP 1 InDate FROM TimeAttendance WHERE (CardNumber = ?) ORDER BY InDate DESC");
     return db.ExecuteAny(QStringLiteral("UPDATE TimeAttendance SET OutDate = ?, OutNodeNr = ? WHERE (CardNumber = ?) "
                                         "AND (OutDate IS NULL) AND (InDate = (%1))")
                              .arg(latest),
