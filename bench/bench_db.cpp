@@ -6,7 +6,6 @@
 //  - Query of 100 000 mutations and reading every field of every row.
 #include "db/dbschema.h"
 #include "db/mymsaccess.h"
-#include "events/accessevents.h"
 #include "events/eventstore.h"
 #include "events/mutationrow.h"
 
@@ -145,12 +144,17 @@ void BM_InAndOutAfterHistory(benchmark::State& state)
     const qint64 history = state.range(0);
     const QString card = QStringLiteral("%1").arg(0x00d00000 + history, 8, 16, QLatin1Char('0'));
     const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
-    db.Execute(QStringLiteral("BEGIN"));
-    for (qint64 day = 0; day < history; ++day)
-        db.Execute(QStringLiteral("INSERT INTO TimeAttendance (CardNumber, DepID, InDate, OutDate, InNodeNr, OutNodeNr) "
-                                  "VALUES(?, 1, ?, ?, \"0010\", \"0010\")"),
-                   {card, TAccessEvents::DateText(start.addDays(day)), TAccessEvents::DateText(start.addDays(day).addSecs(8 * 3600))});
-    db.Execute(QStringLiteral("COMMIT"));
+    QString error;
+    const bool made = db.RunInTransaction([&](QString&) {
+        for (qint64 day = 0; day < history; ++day)
+            if (!db.Execute(QStringLiteral("INSERT INTO TimeAttendance (CardNumber, DepID, InDate, OutDate, InNodeNr, OutNodeNr) "
+                                           "VALUES(?, 1, ?, ?, \"0010\", \"0010\")"),
+                            {card, start.addDays(day), start.addDays(day).addSecs(8 * 3600)}))
+                return false;
+        return true;
+    }, error);
+    if (!made)
+        state.SkipWithError(qPrintable(error + db.GetLastError()));
     TEventContext context;
     context.DB = &db;
     TEventStore store(context);

@@ -239,30 +239,46 @@ QString TMyDBConnector::WithValues(const QString& sql, const QVariantList& value
             if (next >= values.size())
                 return {};
             const QVariant& value = values[next++];
-            switch (value.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
+            switch (ValueKind(value)) {
+            case TValueKind::Integer:
                 text += QString::number(value.toLongLong());
                 break;
-            case QMetaType::Bool:
-                text += value.toBool() ? QLatin1Char('1') : QLatin1Char('0');
-                break;
-            case QMetaType::Double:
+            case TValueKind::Double:
                 text += QString::number(value.toDouble(), 'g', 17);
                 break;
-            case QMetaType::QDateTime:
-                text += Quote(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            case TValueKind::Null:
+                text += QStringLiteral("NULL");
                 break;
-            default:
-                text += value.isNull() ? QStringLiteral("NULL") : Quote(value.toString());
+            case TValueKind::Text:
+                text += Quote(ValueText(value));
             }
         } else {
             text += c;
         }
     }
     return next == values.size() ? text : QString();
+}
+
+TMyDBConnector::TValueKind TMyDBConnector::ValueKind(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return TValueKind::Integer;
+    case QMetaType::Double:
+        return TValueKind::Double;
+    default:
+        return value.isNull() ? TValueKind::Null : TValueKind::Text;
+    }
+}
+
+QString TMyDBConnector::ValueText(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QDateTime ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                  : value.toString().remove(QChar(0));
 }
 
 QString TMyDBConnector::Quote(const QString& value) const

@@ -106,6 +106,12 @@ public:
     // The statement with each ? replaced by its value as a literal of this engine; empty when
     // the statement has another number of ? than there are values.
     QString WithValues(const QString& sql, const QVariantList& values) const;
+    // How a value given apart from the text goes into a statement, whether quoted into the text
+    // or bound: integers (and bool as 1 or 0), doubles, NULL, or text; ValueText is the text of
+    // the last (a moment in the fixed form, without NUL characters).
+    enum class TValueKind { Integer, Double, Null, Text };
+    static TValueKind ValueKind(const QVariant& value);
+    static QString ValueText(const QVariant& value);
 
     // The text value as a literal between double quotes, escaped for this engine. Every value
     // typed by an operator or read from a card goes into a statement through here.

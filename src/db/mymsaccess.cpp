@@ -416,27 +416,19 @@ bool TMyMSAccess::BindValues(sqlite3_stmt* statement, const QVariantList& values
     for (int i = 0; i < values.size(); ++i) {
         const QVariant& value = values[i];
         const int at = i + 1;
-        int rc;
-        switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Bool:
+        int rc = SQLITE_OK;
+        switch (ValueKind(value)) {
+        case TValueKind::Integer:
             rc = sqlite3_bind_int64(statement, at, value.toLongLong());
             break;
-        case QMetaType::Double:
+        case TValueKind::Double:
             rc = sqlite3_bind_double(statement, at, value.toDouble());
             break;
-        default: {
-            if (value.isNull()) {
-                rc = sqlite3_bind_null(statement, at);
-                break;
-            }
-            // As Quote would put it in a statement: a moment in the fixed form, text without NUL.
-            const QByteArray text = value.typeId() == QMetaType::QDateTime
-                ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8()
-                : value.toString().remove(QChar(0)).toUtf8();
+        case TValueKind::Null:
+            rc = sqlite3_bind_null(statement, at);
+            break;
+        case TValueKind::Text: {
+            const QByteArray text = ValueText(value).toUtf8();
             rc = sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
         }

@@ -199,42 +199,28 @@ bool TEventStore::Write(const TStoredEvent& e, bool checkKey, QString& error, bo
         transient = true;
         return false;
     }
-    if (!db->BeginTransaction(QStringLiteral("card:") + e.CardNumber.toLower(), LockWaitMs)) {
-        error = db->GetLastError();
-        transient = db->LastErrorTransient();
-        return false;
-    }
-    const auto fail = [&] {
-        error = db->GetLastError();
-        transient = db->LastErrorTransient();
-        db->RollbackTransaction();
-        return false;
-    };
     // The statements of every event keep their values apart: the embedded engine prepares them once.
-    if (checkKey) {
-        std::unique_ptr<TMyQuery> query;
-        if (!db->Query(QStringLiteral("SELECT COUNT(*) FROM EventKeys WHERE EventKey = ?"), {e.Key}, query))
-            return fail();
-        query->First();
-        const bool stored = TMyQuery::ToInteger(query->Field(0)) > 0;
-        db->FreeQuery(query);
-        if (stored) {
-            db->RollbackTransaction();
-            return true;
+    const bool stored = db->RunInTransaction(QStringLiteral("card:") + e.CardNumber.toLower(), LockWaitMs, [&](QString&) {
+        if (checkKey) {
+            std::unique_ptr<TMyQuery> query;
+            if (!db->Query(QStringLiteral("SELECT COUNT(*) FROM EventKeys WHERE EventKey = ?"), {e.Key}, query))
+                return false;
+            query->First();
+            const bool known = TMyQuery::ToInteger(query->Field(0)) > 0;
+            db->FreeQuery(query);
+            if (known)
+                return true; // stored before: nothing to write
         }
-    }
-    if (!db->Execute(QStringLiteral("INSERT INTO Mutations (CardNumber, MutDate, MutType, MutDirection, MutReason, NodeNr) "
-                                    "VALUES(?, ?, ?, ?, ?, ?)"),
-                     {e.CardNumber, TAccessEvents::DateText(e.MutDate), e.MutType, e.MutDirection, e.MutReason, e.NodeNr})
-        || !db->Execute(QStringLiteral("INSERT INTO EventKeys (EventKey, StoredDate) VALUES(?, NOW())"), {e.Key})
-        || !KeepPresence(*db, e))
-        return fail();
-    if (!db->CommitTransaction()) {
-        error = db->GetLastError();
+        return db->Execute(QStringLiteral("INSERT INTO Mutations (CardNumber, MutDate, MutType, MutDirection, MutReason, NodeNr) "
+                                          "VALUES(?, ?, ?, ?, ?, ?)"),
+                           {e.CardNumber, TAccessEvents::DateText(e.MutDate), e.MutType, e.MutDirection, e.MutReason, e.NodeNr})
+            && db->Execute(QStringLiteral("INSERT INTO EventKeys (EventKey, StoredDate) VALUES(?, NOW())"), {e.Key})
+            && KeepPresence(*db, e);
+    }, error);
+    // Rolling back leaves the engine's last error as the failure left it.
+    if (!stored)
         transient = db->LastErrorTransient();
-        return false;
-    }
-    return true;
+    return stored;
 }
 
 bool TEventStore::KeepPresence(TMyDBConnector& db, const TStoredEvent& e)

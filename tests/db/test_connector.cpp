@@ -377,8 +377,9 @@ TEST_P(TConnector, ValuesApartFromTheTextAreStoredAsTyped)
         EXPECT_EQ(q->FieldAsString(QStringLiteral("CardCustom1")), QStringLiteral("who?"));
         EXPECT_EQ(q->FieldAsString(QStringLiteral("CardCustom2")), QStringLiteral("2026-03-07 08:05:09"));
         // Found by the quoted form too: the same value either way.
-        if (!name.isNull())
+        if (!name.isNull()) {
             EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CardHolders WHERE CardHolder = %1").arg(Db->Quote(name.toString()))), 1);
+        }
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Security")), 1);
 

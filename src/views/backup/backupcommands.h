@@ -11,9 +11,9 @@ class TViewHost;
 class TWorkstation;
 
 // File > "Backup database..." and "Restore database...": the operator's side of the copies the
-// workstation's backup service makes. A copy runs in the background and its outcome is told when
-// it ends, with its progress shown meanwhile (and a Cancel button); a restore checks the chosen file first, asks, closes the open views (they show the
-// replaced data) and reconnects. A server database is backed up with the server's own tools,
+// workstation's backup service makes. A copy runs in the background, shows its progress (with a
+// Cancel button) and tells its outcome when it ends; a restore checks the chosen file first,
+// asks, closes the open views (they show the replaced data) and reconnects. A server database is backed up with the server's own tools,
 // which both items explain.
 // The check of a file to restore reads all of it, so it runs on the backup service's worker
 // thread; the question and the restore follow when it has ended.
