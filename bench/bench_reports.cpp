@@ -55,7 +55,7 @@ private:
             for (q->First(); !q->Eof(); q->Next())
                 Nodes.Add(LoadNodeFromRow(*q));
         Db->FreeQuery(q);
-        Departments = LoadDepartments(Db.get());
+        Departments = TDepartmentStore::Read(*Db);
         if (Db->Query(QStringLiteral("SELECT MAX(MutDate) FROM Mutations"), q))
             LastDay = TMyQuery::ToDateTime(q->Field(0)).date();
         Db->FreeQuery(q);

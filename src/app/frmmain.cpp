@@ -17,7 +17,7 @@
 #include "ui/dialogservice.h"
 #include "ui/toolicons.h"
 #include "ui/windowplacement.h"
-#include "views/admin/frmlogin.h"
+#include "views/security/frmlogin.h"
 #include "views/startviews.h"
 #include "views/monitor/frmmutations.h"
 #include "views/monitor/frmmuttracker.h"

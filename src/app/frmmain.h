@@ -1,6 +1,6 @@
 #pragma once
 #include "app/alarmsound.h"
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "ui/mdiviewhost.h"
 
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #include "frmprofilemanagement.h"
 
 #include "app/frmprofilewizard.h"
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/translation.h"
 #include "ui/dialogservice.h"
 #include "ui/treelist.h"

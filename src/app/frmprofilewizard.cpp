@@ -1,6 +1,6 @@
 #include "frmprofilewizard.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/functionlib.h"
 #include "common/programfolder.h"
 #include "common/translation.h"

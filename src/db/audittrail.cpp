@@ -130,11 +130,11 @@ QVector<TAuditChange> TAuditTrail::Compare(const QString& kind, const TAuditRows
     return changes;
 }
 
-TAuditRows TAuditTrail::ReadRows(TMyDBConnector& db, const QString& select)
+TAuditRows TAuditTrail::ReadRows(TMyDBConnector& db, const QString& select, const QVariantList& values)
 {
     TAuditRows rows;
     std::unique_ptr<TMyQuery> query;
-    if (db.Query(select, query)) {
+    if (db.Query(select, values, query)) {
         for (query->First(); !query->Eof(); query->Next()) {
             TAuditFields fields;
             for (int c = 1; c < query->FieldCount(); ++c)
@@ -150,17 +150,18 @@ bool TAuditTrail::Write(const QVector<TAuditChange>& changes)
 {
     if (changes.isEmpty())
         return true;
-    if (!FDB)
-        return false;
-    const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    bool ok = true;
+    return FDB && Write(*FDB, FOperator, changes);
+}
+
+bool TAuditTrail::Write(TMyDBConnector& db, const QString& operatorName, const QVector<TAuditChange>& changes)
+{
+    const QDateTime when = QDateTime::currentDateTime();
     for (const TAuditChange& change : changes)
-        ok = FDB->Execute(QStringLiteral("INSERT INTO AuditTrail (AuditDate, AuditOperator, AuditKind, AuditKey, AuditField, "
-                                         "AuditBefore, AuditAfter) VALUES(\"%1\", %2, %3, %4, %5, %6, %7)")
-                              .arg(when, FDB->Quote(FOperator), FDB->Quote(change.Kind), FDB->Quote(change.Key),
-                                   FDB->Quote(change.Field), FDB->Quote(change.Before), FDB->Quote(change.After)))
-            && ok;
-    return ok;
+        if (!db.Execute(QStringLiteral("INSERT INTO AuditTrail (AuditDate, AuditOperator, AuditKind, AuditKey, AuditField, "
+                                       "AuditBefore, AuditAfter) VALUES(?, ?, ?, ?, ?, ?, ?)"),
+                        {when, operatorName, change.Kind, change.Key, change.Field, change.Before, change.After}))
+            return false;
+    return true;
 }
 
 QString TAuditTrail::SelectStatement(const TMyDBConnector& db, const TAuditFilter& filter, int limit)

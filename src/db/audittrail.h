@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVector>
 
 #include <functional>
@@ -81,7 +82,10 @@ public:
     static QVector<TAuditChange> Compare(const QString& kind, const TAuditRows& before, const TAuditRows& after,
                                          const QStringList& secretFields = {});
     // The rows of a SELECT: first column the key, the other columns the fields.
-    static TAuditRows ReadRows(TMyDBConnector& db, const QString& select);
+    static TAuditRows ReadRows(TMyDBConnector& db, const QString& select, const QVariantList& values = {});
+    // Writes one row of AuditTrail per change, in the name of operatorName; false when the
+    // database refused one (the caller's transaction then undoes the change with it).
+    static bool Write(TMyDBConnector& db, const QString& operatorName, const QVector<TAuditChange>& changes);
     // The text that stands for a secret's value.
     static QString ChangedText() { return QStringLiteral("changed"); }
 

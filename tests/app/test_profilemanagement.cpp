@@ -1,7 +1,7 @@
 #include "app/frmmain.h"
 #include "app/frmprofilemanagement.h"
 #include "app/frmprofilewizard.h"
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "support/accessiblenames.h"
 #include "support/programhome.h"
 #include "support/scripteddialogs.h"

@@ -5,7 +5,7 @@
 #include "app/frmprofilewizard.h"
 #include "app/frmupdates.h"
 #include "app/updaterlibrary.h"
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "support/programhome.h"
 #include "support/scripteddialogs.h"
 

@@ -1,4 +1,4 @@
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "db/backupservice.h"
 #include "db/dbschema.h"
 #include "db/mymsaccess.h"

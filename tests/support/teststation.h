@@ -1,7 +1,7 @@
 #pragma once
 // A workstation logged in without windows, and a bare area of child windows that hosts the
 // views: what a view sees of the program, without the main window.
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "ui/mdiviewhost.h"
 
 #include <QMainWindow>

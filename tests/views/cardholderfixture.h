@@ -10,9 +10,9 @@
 #include "events/packetdispatcher.h"
 #include "link/zepconnector.h"
 #include "link/zeppacket.h"
-#include "views/admin/cardholderviews.h"
-#include "views/admin/frmcardholder.h"
-#include "views/admin/frmcardholders.h"
+#include "views/cardholders/cardholderviews.h"
+#include "views/cardholders/frmcardholder.h"
+#include "views/cardholders/frmcardholders.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

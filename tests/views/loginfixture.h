@@ -8,7 +8,7 @@
 #include "support/mariadbserver.h"
 #include "support/programhome.h"
 #include "support/scripteddialogs.h"
-#include "views/admin/frmlogin.h"
+#include "views/security/frmlogin.h"
 
 #include <gtest/gtest.h>
 

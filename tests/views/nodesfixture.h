@@ -4,8 +4,8 @@
 #include "cardholderfixture.h"
 
 #include "link/zepserver.h"
-#include "views/admin/frmnodes.h"
-#include "views/admin/nodeviews.h"
+#include "views/nodes/frmnodes.h"
+#include "views/nodes/nodeviews.h"
 
 #include <QMimeData>
 #include <QSpinBox>

@@ -6,8 +6,8 @@
 #include "support/accessiblenames.h"
 
 #include "link/zepserver.h"
-#include "views/admin/frmaccessgroups.h"
-#include "views/admin/frmtimeprofiles.h"
+#include "views/policy/frmaccessgroups.h"
+#include "views/policy/frmtimeprofiles.h"
 
 #include <QListWidget>
 #include <QTimeEdit>

@@ -4,8 +4,8 @@
 
 #include "link/zepserver.h"
 #include "views/admin/frmdepartments.h"
-#include "views/admin/frmoptions.h"
-#include "views/admin/frmsecurity.h"
+#include "views/security/frmoptions.h"
+#include "views/security/frmsecurity.h"
 #include "views/admin/frmstatusandservice.h"
 
 #include <QCoreApplication>

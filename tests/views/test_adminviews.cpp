@@ -3,8 +3,8 @@
 #include "adminfixture.h"
 
 #include "views/admin/frmdepartments.h"
-#include "views/admin/frmoptions.h"
-#include "views/admin/frmsecurity.h"
+#include "views/security/frmoptions.h"
+#include "views/security/frmsecurity.h"
 #include "views/admin/frmstatusandservice.h"
 
 using AdminViewsTest = AdminTest;

@@ -4,9 +4,9 @@
 
 #include "support/worksheetreader.h"
 
-#include "views/admin/frmaudittrail.h"
-#include "views/admin/frmoptions.h"
-#include "views/admin/frmsecurity.h"
+#include "views/security/frmaudittrail.h"
+#include "views/security/frmoptions.h"
+#include "views/security/frmsecurity.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

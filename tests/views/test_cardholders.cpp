@@ -2,7 +2,7 @@
 #include "cardholderfixture.h"
 
 #include "db/mymsaccess.h"
-#include "views/admin/frmcardident.h"
+#include "views/cardholders/frmcardident.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "cardholderfixture.h"
 
-#include "views/admin/frmcardident.h"
-#include "views/admin/frmuploadcardholders.h"
+#include "views/cardholders/frmcardident.h"
+#include "views/cardholders/frmuploadcardholders.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 //   ZEP_SCREENSHOT_DIR=docs/screenshots build/<cfg>/test_views --gtest_filter='CardScreenshots*'
 #include "cardholderfixture.h"
 
-#include "views/admin/frmcardident.h"
+#include "views/cardholders/frmcardident.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

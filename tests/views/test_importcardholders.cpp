@@ -3,7 +3,7 @@
 #include "support/worksheetreader.h"
 
 #include "common/functionlib.h"
-#include "views/admin/frmimportcardholders.h"
+#include "views/cardholders/frmimportcardholders.h"
 
 #include <QCoreApplication>
 #include <QTableWidget>

@@ -2,7 +2,7 @@
 
 #include "common/inifile.h"
 #include "common/translation.h"
-#include "views/admin/frmoptions.h"
+#include "views/security/frmoptions.h"
 
 #include <QImage>
 #include <QScopeGuard>

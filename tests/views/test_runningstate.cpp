@@ -4,7 +4,7 @@
 #include "link/zepserver.h"
 #include "support/qtprint.h"
 #include "common/usersettings.h"
-#include "views/admin/frmcardholders.h"
+#include "views/cardholders/frmcardholders.h"
 #include "views/monitor/frmmutations.h"
 #include "zepsim/simtestutil.h"
 

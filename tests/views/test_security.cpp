@@ -1,7 +1,7 @@
 #include "adminfixture.h"
 
 #include "db/operatorlogin.h"
-#include "views/admin/frmsecurity.h"
+#include "views/security/frmsecurity.h"
 
 #include <QCheckBox>
 #include <QTreeWidget>

@@ -4,7 +4,7 @@
 //   zepstation --profile NAME --user USER    (the password comes from $ZEPSTATION_PASSWORD)
 // It writes "logged in", "controller connected", "controller disconnected", the event store's
 // warnings and "stopped" on standard output, one line each.
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/commandline.h"
 #include "common/programfolder.h"
 #include "common/terminationsignal.h"

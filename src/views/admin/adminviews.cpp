@@ -1,14 +1,14 @@
 #include "adminviews.h"
 
-#include "frmaudittrail.h"
+#include "views/security/frmaudittrail.h"
 #include "frmdepartments.h"
-#include "frmoptions.h"
-#include "frmsecurity.h"
+#include "views/security/frmoptions.h"
+#include "views/security/frmsecurity.h"
 #include "frmstatusandservice.h"
 
-#include "cardholderviews.h"
+#include "views/cardholders/cardholderviews.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "ui/viewhost.h"
 
 void InstallAdminViews(TWorkstation& workstation, TViewHost& host)

@@ -1,11 +1,11 @@
 #include "frmdepartments.h"
 #include "ui_frmdepartments.h"
 
-#include "app/workstation.h"
+#include "views/cardholders/cardholderviews.h"
+#include "workstation/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
-#include "db/audittrail.h"
-#include "db/mydbconnector.h"
+#include "store/sitestore.h"
 #include "ui/dialogservice.h"
 #include "ui/treelist.h"
 
@@ -63,11 +63,7 @@ void TfrmDepartments::LoadDepartments()
         ui->VSTDepartments->clear();
     }
     ui->cboNewDepartment->clear();
-    FDepartments.clear();
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db || !db->IsConnected())
-        return;
-    FDepartments = ::LoadDepartments(db, TDepartmentOrder::ById);
+    FDepartments = FLoaded = FWorkstation.Store().Departments().List(TDepartmentOrder::ById);
     for (const TDepartment& department : std::as_const(FDepartments)) {
         ui->VSTDepartments->addTopLevelItem(new QTreeWidgetItem(QStringList{department.DepName}));
         ui->cboNewDepartment->addItem(department.DepName, department.DepID);
@@ -85,20 +81,6 @@ void TfrmDepartments::SelectRow(int row)
     ::SelectRow(ui->VSTDepartments, row);
 }
 
-bool TfrmDepartments::CountUsers(int depId, int& count) const
-{
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    std::unique_ptr<TMyQuery> query;
-    const bool ok = db
-        && db->Query(QStringLiteral("SELECT COUNT(*) FROM CardHolders WHERE (DepID = %1) AND (NOT Deleted)").arg(depId), query)
-        && query->RecordCount() == 1;
-    if (ok)
-        count = TMyQuery::ToInteger(query->Field(0));
-    if (db)
-        db->FreeQuery(query);
-    return ok;
-}
-
 void TfrmDepartments::VSTDepartmentsSelectionChanged()
 {
     const int row = SelectedRow();
@@ -109,7 +91,7 @@ void TfrmDepartments::VSTDepartmentsSelectionChanged()
     ui->lblDepartmentID->setText(TrFormat("Department ID: %d", {QString::number(department.DepID)}));
     ui->txtDepartmentName->setText(department.DepName);
     int count = 0;
-    const bool counted = CountUsers(department.DepID, count);
+    const bool counted = FWorkstation.Store().Departments().CountCardHolders(department.DepID, count);
     ui->lblDepartmentUsedBy->setText(counted ? TrFormat("This department is being used by %d cardholders.", {QString::number(count)})
                                              : QString());
     const bool transfer = counted && count > 0;
@@ -133,45 +115,28 @@ void TfrmDepartments::txtDepartmentNameChanged(const QString& text)
 void TfrmDepartments::cmdSaveDepartmentsClick()
 {
     ui->cmdSaveDepartments->setEnabled(false);
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    // A name the database refused is reported, never covered by the success message.
-    QString error;
-    {
-        TAuditTrail audit(db, AuditOperator(FWorkstation));
-        audit.Watch(QStringLiteral("Department"), QStringLiteral("SELECT DepID, DepName FROM Department"));
-        audit.Begin();
-        for (const TDepartment& department : std::as_const(FDepartments)) {
-            const QString sql = QStringLiteral("UPDATE Department SET DepName = %1 WHERE DepID = %2")
-                                    .arg(db ? db->Quote(department.DepName) : QString())
-                                    .arg(department.DepID);
-            if ((!db || !db->ExecuteAny(sql)) && error.isEmpty())
-                error = db ? db->GetLastError() : QStringLiteral("not connected");
-        }
-        if (!audit.Commit() && error.isEmpty())
-            error = db->GetLastError();
-    }
-    if (error.isEmpty()) {
-        FWorkstation.ActionLog().Log(QStringLiteral("Saved all departments"));
+    // Only the names changed here are written: a rename made meanwhile elsewhere survives.
+    QVector<TDepartment> changed;
+    for (const TDepartment& department : std::as_const(FDepartments))
+        if (!FLoaded.contains(department))
+            changed.push_back(department);
+    const TStoreResult result = FWorkstation.Store().Departments().Rename(changed);
+    if (result) {
+        FLoaded = FDepartments;
         ShowInformation(this, Tr("Saved all departments!"));
     } else {
-        FWorkstation.ActionLog().Log(QStringLiteral("Saving departments failed: ") + error);
-        ShowError(this, TrFormat("The departments could not all be saved: %s", {error}));
+        ShowError(this, TrFormat("The departments could not all be saved: %s", {result.Reason()}));
     }
     ui->cmdSaveDepartments->setEnabled(true);
 }
 
 void TfrmDepartments::mnuAddClick()
 {
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db)
+    const TStoreResult result = FWorkstation.Store().Departments().Add();
+    if (!result) {
+        ShowError(this, result.Reason());
         return;
-    TAuditTrail audit(db, AuditOperator(FWorkstation));
-    audit.Watch(QStringLiteral("Department"), QStringLiteral("SELECT DepID, DepName FROM Department"));
-    audit.Begin();
-    const bool added = db->Execute(QStringLiteral("INSERT INTO Department (DepName) VALUES (\"New department\")"));
-    if (!audit.Commit() || !added)
-        return;
-    FWorkstation.ActionLog().Log(QStringLiteral("Added department"));
+    }
     LoadDepartments();
 }
 
@@ -189,7 +154,7 @@ void TfrmDepartments::mnuDeleteClick()
         return;
     const TDepartment department = FDepartments.at(row);
     int count = 0;
-    if (!CountUsers(department.DepID, count))
+    if (!FWorkstation.Store().Departments().CountCardHolders(department.DepID, count))
         return;
     if (count != 0) {
         ShowInformation(this, TrFormat("Cannot delete department \"%s\": the department is being used by %d cardholders.",
@@ -199,15 +164,14 @@ void TfrmDepartments::mnuDeleteClick()
     if (!AskYesNo(this, TrFormat("Are you sure you want to delete department \"%s\"? This action cannot be reversed!",
                                  {department.DepName})))
         return;
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    TAuditTrail audit(db, AuditOperator(FWorkstation));
-    audit.Watch(QStringLiteral("Department"), QStringLiteral("SELECT DepID, DepName FROM Department WHERE DepID = %1").arg(department.DepID));
-    audit.Begin();
-    const bool deleted =
-        db->Execute(DeleteFrom(db, QStringLiteral("Department")) + QStringLiteral(" WHERE DepID = %1").arg(department.DepID));
-    if (!audit.Commit() || !deleted)
+    const TStoreResult result = FWorkstation.Store().Departments().Remove(department.DepID);
+    if (!result) {
+        if (result.IsRefusal())
+            ShowInformation(this, result.Reason());
+        else
+            ShowError(this, result.Reason());
         return;
-    FWorkstation.ActionLog().Log(QStringLiteral("Deleted department ") + department.DepName);
+    }
     // The deleted department is no target of a transfer from now on.
     RemoveTransferTarget(department.DepID);
     {
@@ -216,6 +180,7 @@ void TfrmDepartments::mnuDeleteClick()
         ui->VSTDepartments->clearSelection();
     }
     FDepartments.removeAt(row);
+    FLoaded.removeIf([&](const TDepartment& loaded) { return loaded.DepID == department.DepID; });
     ui->pnlDepartment->hide();
 }
 
@@ -229,29 +194,13 @@ void TfrmDepartments::cmdTransferToOtherDepartmentClick()
     const QString toName = ui->cboNewDepartment->currentText();
     if (!AskYesNo(this, TrFormat("Are you sure you want to move all cardholders of this department to department \"%s\"?", {toName})))
         return;
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db)
+    const TStoreResult result = FWorkstation.Store().Departments().MoveCardHolders(from, {toId, toName});
+    if (result)
         return;
-    // Another workstation may have deleted the target meanwhile: it must exist when the card
-    // holders move, so the check is part of the statement.
-    std::unique_ptr<TMyQuery> query;
-    const bool exists = db->Query(QStringLiteral("SELECT DepID FROM Department WHERE DepID = %1").arg(toId), query)
-        && query->RecordCount() == 1;
-    db->FreeQuery(query);
-    if (!exists) {
+    if (result.IsRefusal()) {
         RemoveTransferTarget(toId);
-        ShowInformation(this, TrFormat("Department \"%s\" no longer exists.", {toName}));
-        return;
+        ShowInformation(this, result.Reason());
+    } else {
+        ShowError(this, result.Reason());
     }
-    // Several card holders change at once: the transfer counts when the statement ran.
-    TAuditTrail audit(db, AuditOperator(FWorkstation));
-    audit.Watch(QStringLiteral("Card holder"),
-                QStringLiteral("SELECT CardNumber, DepID FROM CardHolders WHERE DepID IN (%1, %2)").arg(from.DepID).arg(toId));
-    audit.Begin();
-    const bool moved = db->ExecuteAny(QStringLiteral("UPDATE CardHolders SET DepID = %1 WHERE (DepID = %2) AND EXISTS "
-                                                     "(SELECT DepID FROM Department WHERE DepID = %1)")
-                                          .arg(toId)
-                                          .arg(from.DepID));
-    if (audit.Commit() && moved)
-        FWorkstation.ActionLog().Log(QStringLiteral("Transfered cardholders ") + from.DepName + QStringLiteral(" -> ") + toName);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "cardholderviews.h"
+#include "store/departmentstore.h"
 
 #include <QWidget>
 
@@ -39,13 +39,12 @@ private:
     void mnuDeleteClick();
     void cmdTransferToOtherDepartmentClick();
     int SelectedRow() const;
-    // Card holders not deleted in the department; false when the query fails.
-    bool CountUsers(int depId, int& count) const;
     // Takes the department out of the "Transfer to:" list.
     void RemoveTransferTarget(int depId);
 
     std::unique_ptr<Ui::TfrmDepartments> ui;
     TWorkstation& FWorkstation;
     QVector<TDepartment> FDepartments; // one per row, in row order
+    QVector<TDepartment> FLoaded;      // as read, to save only what the operator changed
     QMenu* FPopup;
 };

@@ -1,10 +1,10 @@
 #include "frmstatusandservice.h"
 #include "ui_frmstatusandservice.h"
 
-#include "cardholderviews.h"
-#include "frmuploadcardholders.h"
+#include "views/cardholders/cardholderviews.h"
+#include "views/cardholders/frmuploadcardholders.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
 #include "common/zepdatalog.h"

@@ -1,7 +1,7 @@
 #include "frmalarmnodes.h"
 #include "ui_frmalarmnodes.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
 #include "events/alarmdesk.h"

@@ -3,7 +3,7 @@
 
 #include "frmalarmnodes.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/functionlib.h"
 #include "common/publictypes.h"
 #include "common/translation.h"
@@ -12,7 +12,7 @@
 #include "ui/dialogservice.h"
 #include "ui/exportfile.h"
 #include "ui/viewhost.h"
-#include "views/admin/cardholderviews.h"
+#include "views/cardholders/cardholderviews.h"
 
 #include <QCloseEvent>
 #include <QSet>

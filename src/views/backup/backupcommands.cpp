@@ -1,6 +1,6 @@
 #include "backupcommands.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/translation.h"
 #include "db/backupservice.h"
 #include "ui/dialogservice.h"

@@ -1,12 +1,12 @@
 #include "frmmapmanage.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/programfolder.h"
 #include "common/translation.h"
 #include "db/mydbconnector.h"
 #include "ui/dialogservice.h"
 #include "ui/treelist.h"
-#include "views/admin/cardholderviews.h"
+#include "views/cardholders/cardholderviews.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "balloon.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/programfolder.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
@@ -11,8 +11,8 @@
 #include "ui/dialogservice.h"
 #include "ui/viewhost.h"
 #include "ui/viewmessageevent.h"
-#include "views/admin/cardholderviews.h"
-#include "views/admin/nodeviews.h"
+#include "views/cardholders/cardholderviews.h"
+#include "views/nodes/nodeviews.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

@@ -7,7 +7,8 @@
 #include "mutationlistmodel.h"
 #include "reportrows.h"
 
-#include "app/workstation.h"
+#include "store/sitestore.h"
+#include "workstation/workstation.h"
 #include "common/functionlib.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
@@ -56,7 +57,7 @@ QVariant TAttendanceListModel::data(const QModelIndex& index, int role) const
     switch (index.column()) {
     case ColCardNumber: return row.CardNumber;
     case ColName: return row.CardHolder;
-    case ColDepartment: return DepartmentName(*FDepartments, row.DepID);
+    case ColDepartment: return TDepartmentStore::Name(*FDepartments, row.DepID);
     case ColNode: return row.LastLocation;
     case ColTime: return TMutationListModel::TimeText(row.LastSeen);
     default: return {};
@@ -134,7 +135,7 @@ TfrmAttendance::TfrmAttendance(TWorkstation& workstation, TViewHost& host, QWidg
             FTimer.stop();
     });
 
-    FDepartments = LoadDepartments(FWorkstation.DBConnector());
+    FDepartments = FWorkstation.Store().Departments().List();
     Refresh();
     FTimer.start();
 }
@@ -250,7 +251,7 @@ TExportTable TfrmAttendance::ExportTable() const
         return QStringList{row.CardNumber,
                            row.CardHolder.isEmpty() ? row.CardNumber : row.CardHolder,
                            QString::number(row.DepID),
-                           DepartmentName(FDepartments, row.DepID),
+                           TDepartmentStore::Name(FDepartments, row.DepID),
                            row.LastNodeNumber,
                            row.LastLocation,
                            TMutationListModel::TimeText(row.LastSeen)};

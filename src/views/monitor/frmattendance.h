@@ -3,7 +3,7 @@
 
 #include "common/exporttable.h"
 
-#include "views/admin/cardholderviews.h"
+#include "views/cardholders/cardholderviews.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>

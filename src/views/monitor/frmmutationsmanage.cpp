@@ -7,7 +7,7 @@
 #include "frmmutationsfilter.h"
 #include "mutationlistmenu.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/functionlib.h"
 #include "common/texttables.h"
 #include "common/translation.h"
@@ -17,7 +17,7 @@
 #include "ui/exportfile.h"
 #include "ui/viewhost.h"
 #include "ui/windowplacement.h"
-#include "views/admin/cardholderviews.h"
+#include "views/cardholders/cardholderviews.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

@@ -1,12 +1,12 @@
 #include "frmmuttracker.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/programfolder.h"
 #include "common/translation.h"
 #include "ui/dialogservice.h"
 #include "ui/viewhost.h"
 #include "ui/viewmessageevent.h"
-#include "views/admin/cardholderviews.h"
+#include "views/cardholders/cardholderviews.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

@@ -6,7 +6,8 @@
 #include "monitorviews.h"
 #include "mutationlistmodel.h"
 
-#include "app/workstation.h"
+#include "store/sitestore.h"
+#include "workstation/workstation.h"
 #include "common/functionlib.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
@@ -61,7 +62,7 @@ TfrmTimeAttendance::TfrmTimeAttendance(TWorkstation& workstation, TViewHost& hos
         ui->cboWeek->addItem(QString::number(week));
     const int week = IsoWeek(today).Week;
     ui->cboWeek->setCurrentIndex(week <= 52 ? week - 1 : -1);
-    FDepartments = LoadDepartments(FWorkstation.DBConnector());
+    FDepartments = FWorkstation.Store().Departments().List();
     for (const TDepartment& department : FDepartments)
         ui->cboFilterDepartment->addItem(department.DepName, department.DepID);
 

@@ -84,7 +84,7 @@ void LoadTimeAttendance(TMyDBConnector& db, const TReportPeriod& period, int dep
             auto row = std::make_unique<TTimeCardHolder>();
             row->CardNumber = TMyQuery::ToText(query->Field(0)).left(8);
             row->DepID = TMyQuery::ToInteger(query->Field(1));
-            row->DepName = query->Field(2).isNull() ? DepartmentName(departments, row->DepID) : TMyQuery::ToText(query->Field(2));
+            row->DepName = query->Field(2).isNull() ? TDepartmentStore::Name(departments, row->DepID) : TMyQuery::ToText(query->Field(2));
             if (const TZEPNode* node = FindNode(nodes, row->FirstInNodeNr))
                 row->FirstInNodeName = node->NodeName;
             rows.push_back(std::move(row));

@@ -2,12 +2,12 @@
 
 #include "reportrows.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
 #include "db/mydbconnector.h"
 #include "ui/dialogservice.h"
-#include "views/admin/cardholderviews.h"
+#include "views/cardholders/cardholderviews.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -23,9 +23,9 @@ bool LoadRollCall(TWorkstation& workstation, std::vector<TRollCallRow>& rows)
     std::vector<TAttendanceRow> present;
     if (!db || !LoadAttendanceRows(*db, present))
         return false;
-    const QVector<TDepartment> departments = LoadDepartments(db);
+    const QVector<TDepartment> departments = TDepartmentStore::Read(*db);
     for (const TAttendanceRow& row : present)
-        rows.push_back({row.DepID > 0 ? DepartmentName(departments, row.DepID) : QString(),
+        rows.push_back({row.DepID > 0 ? TDepartmentStore::Name(departments, row.DepID) : QString(),
                         row.CardHolder.isEmpty() ? row.CardNumber : row.CardHolder, row.CardNumber, row.LastSeen,
                         row.LastLocation.isEmpty() ? row.LastNodeNumber : row.LastLocation});
     QCollator collator;

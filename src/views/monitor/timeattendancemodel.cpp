@@ -100,7 +100,7 @@ QVariant TTimeAttendanceModel::data(const QModelIndex& index, int role) const
     if (const TTimeStay* stay = Stay(index)) {
         switch (index.column()) {
         case ColCardHolder: return name;
-        case ColDepartment: return DepartmentName(*FDepartments, holder->DepID);
+        case ColDepartment: return TDepartmentStore::Name(*FDepartments, holder->DepID);
         case ColTime: return DurationText(stay->Seconds);
         case ColFirst: return moment(stay->InDate);
         case ColInNode: return stay->InNodeName;

@@ -1,5 +1,5 @@
 #pragma once
-#include "views/admin/cardholderviews.h"
+#include "views/cardholders/cardholderviews.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>

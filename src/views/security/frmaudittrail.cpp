@@ -1,9 +1,9 @@
 #include "frmaudittrail.h"
 #include "ui_frmaudittrail.h"
 
-#include "cardholderviews.h"
+#include "views/cardholders/cardholderviews.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/functionlib.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"

@@ -1,7 +1,7 @@
 #include "frmlogin.h"
 #include "ui_frmlogin.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/inifile.h"
 #include "common/programfolder.h"
 #include "common/translation.h"

@@ -1,7 +1,8 @@
 #include "frmcardident.h"
 #include "ui_frmcardident.h"
 
-#include "app/workstation.h"
+#include "store/sitestore.h"
+#include "workstation/workstation.h"
 #include "ui/viewhost.h"
 #include "common/functionlib.h"
 #include "common/translation.h"
@@ -43,7 +44,7 @@ TfrmCardIdent::TfrmCardIdent(TWorkstation& workstation, TViewHost& host, QWidget
     // Pasted text obeys the same rule as typed characters.
     ui->txtCardnum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,8}")), this));
     ui->txtCardnum->installEventFilter(this);
-    FDepartments = LoadDepartments(FWorkstation.DBConnector());
+    FDepartments = FWorkstation.Store().Departments().List();
 
     connect(ui->cmdIdent, &QPushButton::clicked, this, &TfrmCardIdent::cmdIdentClick);
     connect(ui->txtCardnum, &QLineEdit::returnPressed, this, &TfrmCardIdent::cmdIdentClick);
@@ -130,7 +131,7 @@ void TfrmCardIdent::cmdIdentClick()
             ui->lblDatabaseVal->setText(Tr("Found!"));
             ui->lblName->setText(TrFormat("Name: %s", {query->FieldAsString(QStringLiteral("CardHolder"))}));
             ui->lblDepartment->setText(
-                TrFormat("Department: %s", {DepartmentName(FDepartments, query->FieldAsInteger(QStringLiteral("DepID")))}));
+                TrFormat("Department: %s", {TDepartmentStore::Name(FDepartments, query->FieldAsInteger(QStringLiteral("DepID")))}));
             ui->lblAccessGroup->setText(
                 TrFormat("Accessgroup: %s", {AccessGroupName(FWorkstation.ZEPServer(), query->FieldAsInteger(QStringLiteral("AGID")))}));
             ui->grpCardInfo->show();

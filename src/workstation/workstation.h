@@ -8,6 +8,7 @@
 #include "events/eventinterfaces.h"
 #include "link/linkinput.h"
 #include "link/zepnode.h"
+#include "store/storesession.h"
 
 #include <QObject>
 
@@ -15,6 +16,7 @@
 #include <memory>
 
 class TBackupService;
+class TSiteStore;
 class TAlarmDesk;
 class TCardHolderSync;
 class TMyDBConnector;
@@ -37,7 +39,11 @@ enum class TStatusPanel { Profile = 0, Database = 1, Device = 2 };
 // Start-up, in order: OpenLogs, ApplyLanguage, FillTextTables, LoadProfiles, SelectProfile and
 // Login (the login dialog calls them), BeginSession, then CompleteStartup once the live list
 // exists. Shutdown runs at destruction unless called before.
-class TWorkstation : public QObject, private TStatusDisplay, private TBroadcaster, private TOperatorMessages {
+class TWorkstation : public QObject,
+                     private TStatusDisplay,
+                     private TBroadcaster,
+                     private TOperatorMessages,
+                     private TStoreSession {
     Q_OBJECT
 public:
     explicit TWorkstation(QObject* parent = nullptr);
@@ -76,6 +82,9 @@ public:
     void Shutdown();
 
     // --- program-wide objects ---
+    // The site's data: what the views, the station and anything later read and change, one
+    // store per concept; every write one unit of work that says done or why not.
+    TSiteStore& Store() { return *FStore; }
     TZEPActionLog& ActionLog() { return *FActionLog; }
     TZEPDataLog* DataLog() { return FDataLog.get(); }
     const TTextTables& TextTables() const { return FTextTables; }
@@ -90,9 +99,9 @@ public:
     TZEPConnector* Link() { return FLink.get(); }
     TZEPServer* ZEPServer() { return FServer.get(); }
     TPacketDispatcher* Dispatcher() { return FDispatcher.get(); }
-    TCardHolderSync* CardHolderSync() { return FCardHolderSync.get(); }
+    TCardHolderSync* CardHolderSync() override { return FCardHolderSync.get(); }
     // The alarm desk; null before the session.
-    TAlarmDesk* Alarms() { return FAlarms.get(); }
+    TAlarmDesk* Alarms() override { return FAlarms.get(); }
     // Whether this workstation keeps quiet while alarms are open (program settings file).
     bool AlarmSoundSilenced() const;
     void SilenceAlarmSound(bool silent);
@@ -105,7 +114,7 @@ public:
     void ServiceOpen();
     void ServiceReset();
     // The folder of the profile's own files: data/<profile key>/ in the program folder.
-    QString ProfileDataFolder() const;
+    QString ProfileDataFolder() const override;
 
     // Copies of the embedded database (the daily one into backups/ and the operator's), null
     // for a server database. Daily copies are kept by the program settings' [backup] keep.
@@ -159,6 +168,13 @@ private:
     void ShowFireMode() override;
     void Post(const TViewMessageData& message) override;
     void ShowError(const QString& text) override;
+    // TStoreSession: what the stores need of the running workstation.
+    TMyDBConnector* Database() override { return FDBConnector.get(); }
+    QString OperatorName() const override { return FCurrentUser.SecUsername; }
+    TZEPServer* Controller() override { return FServer.get(); }
+    bool ControllerLinkUp() override;
+    TNodeList& Nodes() override { return FNodes; }
+    void LogAction(const QString& line) override;
 
     void LoadNodeList();
     void StartBackups();
@@ -185,6 +201,7 @@ private:
     std::unique_ptr<TCardHolderSync> FCardHolderSync;
     std::unique_ptr<TBackupService> FBackups;
     std::unique_ptr<TAlarmDesk> FAlarms;
+    std::unique_ptr<TSiteStore> FStore;
     TLiveText FStatus[3];
     int FSetAside = 0;
 };

@@ -5,7 +5,8 @@
 #include "frmcardident.h"
 #include "frmimportcardholders.h"
 
-#include "app/workstation.h"
+#include "store/sitestore.h"
+#include "workstation/workstation.h"
 #include "ui/viewhost.h"
 #include "common/functionlib.h"
 #include "common/inifile.h"
@@ -60,7 +61,7 @@ QVariant TCardHolderListModel::data(const QModelIndex& index, int role) const
     switch (index.column()) {
     case ColCardNumber: return row.CardNumber;
     case ColName: return row.CardHolder;
-    case ColDepartment: return DepartmentName(*FDepartments, row.DepID);
+    case ColDepartment: return TDepartmentStore::Name(*FDepartments, row.DepID);
     case ColAccessGroup: return AccessGroupName(FServer, row.AGID);
     case ColCustom1: return row.CardCustom[0];
     case ColCustom2: return row.CardCustom[1];
@@ -165,7 +166,7 @@ TfrmCardHolders::TfrmCardHolders(TWorkstation& workstation, TViewHost& host, QWi
     FModel->SetCustomCaptions(custom1, custom2);
     ui->lblFilterCustom1->setText(custom1 + QLatin1Char(':'));
     ui->lblFilterCustom2->setText(custom2 + QLatin1Char(':'));
-    FDepartments = LoadDepartments(FWorkstation.DBConnector());
+    FDepartments = FWorkstation.Store().Departments().List();
     for (const TDepartment& department : FDepartments)
         ui->cboFilterDepartment->addItem(department.DepName, department.DepID);
 
@@ -361,7 +362,7 @@ TExportTable TfrmCardHolders::ExportTable() const
             FModel->rowCount(),
             [this](int r) {
                 const TCardHolder& row = FModel->Row(r);
-                return QStringList{row.CardNumber, row.CardHolder, QString::number(row.DepID), DepartmentName(FDepartments, row.DepID),
+                return QStringList{row.CardNumber, row.CardHolder, QString::number(row.DepID), TDepartmentStore::Name(FDepartments, row.DepID),
                                    QString::number(row.AGID), AccessGroupName(FWorkstation.ZEPServer(), row.AGID),
                                    row.CardCustom[0], row.CardCustom[1], row.CardCustom[2], row.CardCustom[3]};
             }};

@@ -1,7 +1,7 @@
 #include "frmuploadcardholders.h"
 #include "ui_frmuploadcardholders.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "ui/viewhost.h"
 #include "common/functionlib.h"
 #include "common/publictypes.h"

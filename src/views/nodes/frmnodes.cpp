@@ -1,9 +1,9 @@
 #include "frmnodes.h"
 #include "ui_frmnodes.h"
 
-#include "cardholderviews.h"
+#include "views/cardholders/cardholderviews.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
 #include "db/audittrail.h"

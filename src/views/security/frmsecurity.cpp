@@ -1,9 +1,9 @@
 #include "frmsecurity.h"
 #include "ui_frmsecurity.h"
 
-#include "cardholderviews.h"
+#include "views/cardholders/cardholderviews.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
 #include "db/audittrail.h"

@@ -3,7 +3,7 @@
 #include "frmcardholder.h"
 #include "frmcardholders.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/functionlib.h"
 #include "common/inifile.h"
 #include "common/programfolder.h"
@@ -70,29 +70,6 @@ void OpenCardHolder(TWorkstation& workstation, TViewHost& host, const QString& c
         return;
     editor->LoadCardHolder(card);
     editor->setEnabled(true);
-}
-
-QVector<TDepartment> LoadDepartments(TMyDBConnector* db, TDepartmentOrder order)
-{
-    QVector<TDepartment> list;
-    std::unique_ptr<TMyQuery> query;
-    const QString sql = QStringLiteral("SELECT DepID, DepName FROM Department ORDER BY %1 ASC")
-                            .arg(order == TDepartmentOrder::ById ? QLatin1String("DepID") : QLatin1String("DepName"));
-    if (db && db->Query(sql, query)) {
-        for (query->First(); !query->Eof(); query->Next())
-            list.push_back({query->FieldAsInteger(QStringLiteral("DepID")), query->FieldAsString(QStringLiteral("DepName")).left(50)});
-    }
-    if (db)
-        db->FreeQuery(query);
-    return list;
-}
-
-QString DepartmentName(const QVector<TDepartment>& departments, int depId)
-{
-    for (const TDepartment& department : departments)
-        if (department.DepID == depId)
-            return department.DepName;
-    return QString::number(depId);
 }
 
 QString AccessGroupName(const TZEPServer* server, int agid)

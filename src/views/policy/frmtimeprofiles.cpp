@@ -1,9 +1,9 @@
 #include "frmtimeprofiles.h"
 #include "ui_frmtimeprofiles.h"
 
-#include "cardholderviews.h"
+#include "views/cardholders/cardholderviews.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
 #include "link/zepserver.h"

@@ -1,10 +1,10 @@
 #include "frmaccessgroups.h"
 #include "ui_frmaccessgroups.h"
 
-#include "cardholderviews.h"
+#include "views/cardholders/cardholderviews.h"
 #include "policyviews.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
 #include "db/audittrail.h"

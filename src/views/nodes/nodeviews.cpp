@@ -2,7 +2,7 @@
 
 #include "frmnodes.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/publictypes.h"
 #include "ui/viewhost.h"
 #include "views/monitor/frmmutations.h"

@@ -3,9 +3,9 @@
 #include "frmaccessgroups.h"
 #include "frmtimeprofiles.h"
 
-#include "cardholderviews.h"
+#include "views/cardholders/cardholderviews.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/translation.h"
 #include "db/audittrail.h"
 #include "db/mydbconnector.h"

@@ -3,7 +3,8 @@
 
 #include "frmcardholders.h"
 
-#include "app/workstation.h"
+#include "store/sitestore.h"
+#include "workstation/workstation.h"
 #include "ui/viewhost.h"
 #include "common/functionlib.h"
 #include "common/inifile.h"
@@ -64,7 +65,7 @@ TfrmCardHolder::TfrmCardHolder(TWorkstation& workstation, TViewHost& host, TfrmC
     ui->dtpValidTill->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
 
     // Saving needs a department: without any, the card holder belongs to none (DepID 0).
-    FDepartments = LoadDepartments(FWorkstation.DBConnector());
+    FDepartments = FWorkstation.Store().Departments().List();
     if (FDepartments.isEmpty())
         ui->cboDepartment->addItem(Tr("(none)"), 0);
     for (const TDepartment& department : FDepartments)

@@ -1,4 +1,6 @@
 #pragma once
+#include "store/departmentstore.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -10,12 +12,6 @@ class TMyDBConnector;
 class TZEPServer;
 class TAuditTrail;
 
-// A department as the card-holder views list it.
-struct TDepartment {
-    int DepID = 0;
-    QString DepName; // at most 50 characters
-};
-
 // Registers the card holders list with the toolbar and lets the live mutation list open card
 // holders. Call it once the live list is open; called earlier, the toolbar works and the live
 // list's double click stays unwired.
@@ -25,12 +21,6 @@ void InstallCardHolderViews(TWorkstation& workstation, TViewHost& host);
 // after asking, the card added first (a deleted row of that number is replaced).
 void OpenCardHolder(TWorkstation& workstation, TViewHost& host, const QString& card);
 
-// All departments by name (or by DepID, the order in which they were added); empty when the
-// query fails.
-enum class TDepartmentOrder { ByName, ById };
-QVector<TDepartment> LoadDepartments(TMyDBConnector* db, TDepartmentOrder order = TDepartmentOrder::ByName);
-// The name of a department, or its DepID in decimal when the list has no such department.
-QString DepartmentName(const QVector<TDepartment>& departments, int depId);
 // The name of the AGID-th access group of the controller model, or the AGID in decimal when
 // it lies outside the list.
 QString AccessGroupName(const TZEPServer* server, int agid);

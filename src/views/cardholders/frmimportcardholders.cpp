@@ -3,7 +3,7 @@
 #include "cardholderviews.h"
 #include "frmuploadcardholders.h"
 
-#include "app/workstation.h"
+#include "workstation/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
 #include "db/mydbconnector.h"

@@ -16,6 +16,7 @@
 #include "link/controllerlink.h"
 #include "link/zepconnector.h"
 #include "link/zepserver.h"
+#include "store/sitestore.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,8 +61,19 @@ std::unique_ptr<TMyDBConnector> NewProfileConnector(const TZEPProfile& profile)
 }
 
 TWorkstation::TWorkstation(QObject* parent)
-    : QObject(parent)
+    : QObject(parent), FStore(std::make_unique<TSiteStore>(static_cast<TStoreSession&>(*this)))
 {
+}
+
+bool TWorkstation::ControllerLinkUp()
+{
+    return FLink && FLink->IsConnected();
+}
+
+void TWorkstation::LogAction(const QString& line)
+{
+    if (FActionLog)
+        FActionLog->Log(line);
 }
 
 TWorkstation::~TWorkstation()
