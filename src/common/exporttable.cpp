@@ -4,11 +4,26 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <xlsxwriter.h>
 
 namespace {
+
+// Workbook text holds characters XML cannot carry as "_xHHHH_"; text that already looks like such
+// an escape (readers take one to four digits) has its underscore escaped ("_x005F_"), so a reader
+// gives back the text as typed. A NUL (which would end the C string the writer takes) is written as
+// its escape.
+QString WorkbookText(const QString& text)
+{
+    static const QRegularExpression escape(QStringLiteral("_(?=x[0-9A-Fa-f]{1,4}_)"));
+    QString out = text;
+    if (out.contains(QLatin1String("_x")))
+        out.replace(escape, QStringLiteral("_x005F_"));
+    out.replace(QChar(0), QStringLiteral("_x0000_"));
+    return out;
+}
 
 bool WriteCsv(const QString& path, const TExportTable& table, QString& error)
 {
@@ -49,6 +64,7 @@ bool WriteWorkbook(const QString& path, const TExportTable& table, QString& erro
     // would be stored as a control character escape).
     const auto put = [sheet](int row, int column, QString text, lxw_format* format) {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        text = WorkbookText(text);
         if (!text.isEmpty())
             worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.left(32767).toUtf8().constData(), format);
     };
@@ -92,13 +108,39 @@ bool WriteExportFile(const QString& path, const TExportTable& table, QString& er
     return WriteWorksheetFile(path, table.RowCount, table.Cells, error);
 }
 
+namespace {
+// Whether a spreadsheet would run the cell: after any apostrophes it begins with a formula sign.
+bool RunsAsFormula(const QString& cell)
+{
+    qsizetype i = 0;
+    while (i < cell.size() && cell.at(i) == QLatin1Char('\''))
+        ++i;
+    if (i >= cell.size())
+        return false;
+    switch (cell.at(i).unicode()) {
+    case '=': case '+': case '-': case '@': case '\t': case '\r': return true;
+    default: return false;
+    }
+}
+} // namespace
+
+QString CsvCell(const QString& value)
+{
+    return RunsAsFormula(value) ? QLatin1Char('\'') + value : value;
+}
+
+QString CsvCellValue(const QString& cell)
+{
+    return cell.startsWith(QLatin1Char('\'')) && RunsAsFormula(cell) ? cell.mid(1) : cell;
+}
+
 QString CsvRecord(const QStringList& fields, QChar separator)
 {
     QString line;
     for (int i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += separator;
-        const QString& field = fields.at(i);
+        const QString field = CsvCell(fields.at(i));
         if (field.contains(separator) || field.contains(QLatin1Char('"')) || field.contains(QLatin1Char('\r'))
             || field.contains(QLatin1Char('\n'))) {
             QString quoted = field;

@@ -25,6 +25,14 @@ TExportFormat ExportFormatOf(const QString& path);
 // cannot be written.
 bool WriteExportFile(const QString& path, const TExportTable& table, QString& error);
 
-// One CSV record without its line end: fields holding the separator, a quote, a carriage
-// return or a line feed are quoted, quotes inside doubled.
+// One CSV record without its line end: every field as CsvCell gives it; fields holding the
+// separator, a quote, a carriage return or a line feed are quoted, quotes inside doubled.
 QString CsvRecord(const QStringList& fields, QChar separator = QLatin1Char(','));
+
+// A spreadsheet program runs a CSV cell that begins with '=', '+', '-', '@', a tab or a carriage
+// return as a formula: such a cell is written with a leading apostrophe, which those programs take
+// as "text follows". CsvCellValue reads it back: a cell of apostrophes followed by one of those
+// characters loses one apostrophe, so "'=1" written as "''=1" comes back as "'=1" and every
+// value makes the round trip exactly; any other cell ("'t Hart") is left as it is.
+QString CsvCell(const QString& value);
+QString CsvCellValue(const QString& cell);

@@ -1,5 +1,7 @@
 #include "functionlib.h"
 
+#include "translation.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -246,6 +248,13 @@ void XlsWriteEOF(QIODevice& stream)
 
 bool WriteWorksheetFile(const QString& path, int rowCount, const std::function<QStringList(int)>& cells, QString& error)
 {
+    // A record's row number is 16 bits: more rows would be written over the first ones.
+    if (rowCount > WorksheetRowLimit) {
+        error = TrFormat("An .xls file holds at most 65536 rows and this list has %d. Save it as an Excel workbook (.xlsx) "
+                         "or a CSV file to keep every row.",
+                         {QString::number(rowCount)});
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         error = file.errorString();

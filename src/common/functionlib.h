@@ -62,4 +62,6 @@ QByteArray ToWindows1252(const QString& text);
 QString FromWindows1252(const QByteArray& bytes);
 // A whole worksheet file: rowCount rows from row 0, the cells of each as cells(row) gives them,
 // no header row. False with the file system's message when the file cannot be written.
+// The rows an .xls worksheet holds; WriteWorksheetFile refuses more (nothing is written).
+inline constexpr int WorksheetRowLimit = 65536;
 bool WriteWorksheetFile(const QString& path, int rowCount, const std::function<QStringList(int)>& cells, QString& error); // characters without a code point become '?'

@@ -70,7 +70,9 @@ protected:
 TEST_P(TCardHolderImportTest, BadRowsAreReportedAndTheRestImported)
 {
     TCardHolderImport import = Import();
-    const TTableFile table = ParseCsv(PersonnelList());
+    TTableFile table;
+    QString parseError;
+    ASSERT_TRUE(ParseCsv(PersonnelList(), table, parseError)) << parseError.toStdString();
     EXPECT_EQ(table.Encoding, "Windows-1252");
     EXPECT_EQ(table.Separator, ';');
     import.SetTable(table);

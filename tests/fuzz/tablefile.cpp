@@ -8,18 +8,23 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const TTableFile csv = ParseCsv(bytes);
-    QString text;
-    for (const QStringList& row : csv.Rows)
-        text += CsvRecord(row, csv.Separator) + QStringLiteral("\r\n");
-    const TTableFile again = ParseCsv("\xEF\xBB\xBF" + text.toUtf8());
-    // A written row of one empty field is a blank line, which reads back as that same row; the
-    // separator guessed again may differ only when every row has a single field.
-    if (again.Separator == csv.Separator)
-        FUZZ_CHECK(again.Rows == csv.Rows, text);
+    TTableFile csv;
+    QString error;
+    if (ParseCsv(bytes, csv, error)) {
+        QString text;
+        for (const QStringList& row : csv.Rows)
+            text += CsvRecord(row, csv.Separator) + QStringLiteral("\r\n");
+        TTableFile again;
+        FUZZ_CHECK(ParseCsv("\xEF\xBB\xBF" + text.toUtf8(), again, error), text);
+        // A written row of one empty field is a blank line, which reads back as that same row; the
+        // separator guessed again may differ only when every row has a single field.
+        if (again.Separator == csv.Separator)
+            FUZZ_CHECK(again.Rows == csv.Rows, text);
+    } else {
+        FUZZ_CHECK(!error.isEmpty(), QStringLiteral("CSV refused without a reason"));
+    }
 
     TTableFile workbook;
-    QString error;
     if (!ParseWorkbook(bytes, workbook, error))
         FUZZ_CHECK(!error.isEmpty(), QStringLiteral("refused without a reason"));
     return 0;

@@ -4,7 +4,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 QStringList ReadWorksheet(const QString& path)
 {
@@ -57,4 +60,20 @@ QList<QStringList> ReadCsv(const QString& path)
                                         "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
                                         "    print(json.dumps(list(csv.reader(f, strict=True))))\n"),
                          path);
+}
+
+QList<QStringList> ReadWithLibreOffice(const QString& path)
+{
+    // A profile of its own, so runs side by side do not wait for each other's lock.
+    QTemporaryDir profile, out;
+    QProcess office;
+    office.start(QStringLiteral("soffice"),
+                 {QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
+                  QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                  QStringLiteral("--outdir"), out.path(), path});
+    EXPECT_TRUE(office.waitForFinished(300000));
+    EXPECT_EQ(office.exitCode(), 0) << office.readAllStandardError().toStdString();
+    const QString converted = QDir(out.path()).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".csv"));
+    EXPECT_TRUE(QFileInfo::exists(converted)) << office.readAllStandardOutput().toStdString();
+    return ReadCsv(converted);
 }

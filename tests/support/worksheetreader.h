@@ -12,3 +12,7 @@ QStringList ReadWorksheet(const QString& path);
 // Adds a test failure when the reader cannot open the file.
 QList<QStringList> ReadWorkbook(const QString& path);
 QList<QStringList> ReadCsv(const QString& path);
+
+// A file (CSV, .xls, .xlsx) as LibreOffice Calc (headless) opens it with its default import,
+// written back as CSV: what a spreadsheet user sees, formulas evaluated. Adds a test failure when it cannot run.
+QList<QStringList> ReadWithLibreOffice(const QString& path);
