@@ -6,7 +6,9 @@
 #include "common/translation.h"
 #include "common/zepactionlog.h"
 #include "common/zepprofile.h"
+#include "db/databasebackup.h"
 #include "db/mydbconnector.h"
+#include "db/mymsaccess.h"
 #include "ui/dialogservice.h"
 
 #include <QButtonGroup>
@@ -369,21 +371,32 @@ void TfrmProfileWizard::Finish()
             return;
         }
         QString source;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QString error;
+        bool made = false;
         if (dbNew->isChecked()) {
             FActionLog.Log(QStringLiteral("Creating new access database"));
-            source = ProgramFile(QStringLiteral("default.accdb"));
+            source = TemplateDatabaseFile();
+            made = QFile::copy(source, target)
+                && QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
         } else {
             source = txtExistingDB->text();
             FActionLog.Log(QStringLiteral("Copy existing database to new location:"));
             FActionLog.Log(QStringLiteral("Source: ") + source);
             FActionLog.Log(QStringLiteral("Destination: ") + target);
+            // The database may be open and writing (its recent work still in the write-ahead log):
+            // the online backup copies it as one consistent picture, never half a transaction.
+            made = TDatabaseBackup::Copy(source, QString::fromLatin1(TMyMSAccess::DatabasePassword), target, error);
         }
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        // A failed copy is said, not hidden; the profile is still saved and its login then
-        // reports the missing database.
-        if (!QFile::copy(source, target))
-            ShowWarning(this, TrFormat("The database could not be copied from %s to %s.",
-                                       {QDir::toNativeSeparators(source), QDir::toNativeSeparators(target)}));
+        // A profile whose database was not made is not written: its login could only fail.
+        if (!made) {
+            if (!error.isEmpty())
+                FActionLog.Log(QStringLiteral("Copy failed: ") + error);
+            QFile::remove(target);
+            ShowError(this, TrFormat("The database could not be copied from %s to %s.",
+                                     {QDir::toNativeSeparators(source), QDir::toNativeSeparators(target)}));
+            return;
+        }
         profile.DBType = QStringLiteral("access");
         profile.DBFilename = QStringLiteral("data/") + key + QStringLiteral(".accdb");
     } else {

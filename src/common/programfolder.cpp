@@ -65,6 +65,16 @@ QString SharedDataFolder()
     return QDir::cleanPath(ExecutableFolder() + QStringLiteral("/../share/zepcentral"));
 }
 
+QString TemplateDatabaseFile()
+{
+    for (const QString& folder : {ProgramFolder(), ExecutableFolder(), SharedDataFolder()}) {
+        const QString file = QDir(folder).filePath(TemplateDatabase);
+        if (QFileInfo::exists(file))
+            return file;
+    }
+    return ProgramFile(TemplateDatabase);
+}
+
 bool UsesUserProgramFolder()
 {
     return qEnvironmentVariableIsEmpty("ZEPCENTRAL_HOME") && !ExecutableFolderIsProgramFolder();

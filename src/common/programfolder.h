@@ -17,6 +17,9 @@ QString ExecutableFolder();
 // The files an installed program shares between its users: <executable>/../share/zepcentral
 // (/usr/share/zepcentral for /usr/bin/zepcentral).
 QString SharedDataFolder();
+// The template database a new embedded database is copied from: the program folder's own copy,
+// else the one beside the executable (a build, a demo folder), else the installed one.
+QString TemplateDatabaseFile();
 // True when the program folder is the user's own folder of an installed program.
 bool UsesUserProgramFolder();
 // Creates the user's program folder when the program folder is that folder and it does not

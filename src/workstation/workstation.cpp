@@ -152,6 +152,7 @@ void TWorkstation::SelectProfile(int index, QString* problem)
         FDBConnector.reset();
     }
     FSelectedProfile = -1;
+    FConnectProblem.clear();
     if (index < 0 || size_t(index) >= FProfiles.size())
         return;
     FSelectedProfile = index;
@@ -161,9 +162,12 @@ void TWorkstation::SelectProfile(int index, QString* problem)
     FActionLog->Log(QStringLiteral("Connecting to database..."));
     QDir::setCurrent(ProgramFolder());
 
+    QString missingFile;
     if (profile.DBType == QLatin1String("access") && !profile.DBFilename.isEmpty()) {
         const QString path = QDir(ProgramFolder()).absoluteFilePath(profile.DBFilename);
         QFileInfo file(path);
+        if (!file.exists())
+            missingFile = path;
         if (file.exists() && !file.isWritable()) {
             QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
             file.refresh();
@@ -188,6 +192,9 @@ void TWorkstation::SelectProfile(int index, QString* problem)
     } else {
         FActionLog->Log(QStringLiteral("Could not connect: ") + db->GetLastError());
         SetStatus(TStatusPanel::Database, NotConnectedText());
+        FConnectProblem = missingFile.isEmpty()
+            ? TrFormat("Could not connect to the database: %s", {db->GetLastError()})
+            : TrFormat("The database file %s does not exist.", {QDir::toNativeSeparators(missingFile)});
     }
     emit StartupProgress(Tr("User logon..."));
 }

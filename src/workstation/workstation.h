@@ -67,6 +67,10 @@ public:
     // Checks the operator against the selected profile's database; on success the profile
     // becomes the active one and the user and profile are remembered for the next login.
     bool Login(const QString& userName, const QString& password);
+    // Why no operator can log in to the selected profile whatever they type (its database file is
+    // missing, its database cannot be reached), in the operator's words; empty when the database
+    // is there to check the login.
+    QString LoginProblem() const { return FConnectProblem; }
     // After a successful login: session line, node list, controller link and controller model.
     void BeginSession();
     // Profiles, profile, login and session without a window (a service, the tests); false when
@@ -189,6 +193,7 @@ private:
     bool FShutDown = false;
     TProfileList FProfiles;
     int FSelectedProfile = -1;
+    QString FConnectProblem;
     int FActiveProfileIndex = -1;
     std::unique_ptr<TMyDBConnector> FDBConnector;
     TSecurityUser FCurrentUser;

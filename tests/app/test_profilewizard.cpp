@@ -4,6 +4,7 @@
 #include "common/inifile.h"
 #include "common/programfolder.h"
 #include "common/zepactionlog.h"
+#include "db/mymsaccess.h"
 #include "support/accessiblenames.h"
 #include "support/mariadbserver.h"
 #include "support/programhome.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -142,6 +144,15 @@ TEST_F(ProfileWizardTest, FinishCopiesTheTemplateAndSavesTheProfile)
     EXPECT_TRUE(log.contains("Creating new access database"));
     EXPECT_EQ(log.last(), "Saving a profile to " + profile);
     EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join("\n").toStdString();
+
+    // A program folder without its own template (the demo's, one the package made): the
+    // template beside the program serves.
+    ASSERT_TRUE(QFile::remove(Home.File("default.accdb")));
+    TfrmProfileWizard second(*Log);
+    WalkToName(second, "Training");
+    Next(second);
+    EXPECT_EQ(second.result(), QDialog::Accepted);
+    EXPECT_EQ(Content(Home.File("data/training.accdb")), Content(ZEP_BUILD_DIR "/default.accdb"));
 }
 
 // Finish refuses what would lose data or make an unusable profile, and the operator can go on
@@ -181,7 +192,13 @@ TEST_F(ProfileWizardTest, FinishRefusesEmptyKeysAndTakenFiles)
 
 TEST_F(ProfileWizardTest, ExistingDatabaseAndTcpLink)
 {
-    Home.WriteText("site-old.accdb", "the old site's data");
+    // The existing database is in use: its newest work is still in the write-ahead log.
+    ASSERT_TRUE(QFile::copy(ZEP_BUILD_DIR "/default.accdb", Home.File("site-old.accdb")));
+    TMyMSAccess old(Home.File("site-old.accdb"));
+    ASSERT_TRUE(old.Connect()) << old.GetLastError().toStdString();
+    ASSERT_TRUE(old.Execute("INSERT INTO Department (DepName) VALUES (?)", {QStringLiteral("Only in the log")}));
+    ASSERT_TRUE(QFileInfo(Home.File("site-old.accdb-wal")).size() > 0);
+
     Dialogs.FileNames = {Home.File("site-old.accdb")};
     TfrmProfileWizard wizard(*Log);
     WalkToName(wizard, "Site 2", [&](int page) {
@@ -201,8 +218,11 @@ TEST_F(ProfileWizardTest, ExistingDatabaseAndTcpLink)
     EXPECT_EQ(Find<QLineEdit>(wizard, "txtExistingDB")->text(), Home.File("site-old.accdb"));
     Next(wizard);
     ASSERT_EQ(wizard.result(), QDialog::Accepted);
-    EXPECT_EQ(Content(Home.File("data/site2.accdb")), "the old site's data");
-    EXPECT_EQ(Content(Home.File("site-old.accdb")), "the old site's data");
+    TMyMSAccess copy(Home.File("data/site2.accdb"));
+    ASSERT_TRUE(copy.Connect()) << copy.GetLastError().toStdString();
+    std::unique_ptr<TMyQuery> query;
+    ASSERT_TRUE(copy.Query("SELECT COUNT(*) FROM Department WHERE DepName = ?", {QStringLiteral("Only in the log")}, query));
+    EXPECT_EQ(TMyQuery::ToInteger(query->Field(0)), 1);
     const QStringList log = Home.LogMessages("actionlog.log");
     const qsizetype at = log.indexOf("Copy existing database to new location:");
     ASSERT_GE(at, 0);
@@ -216,6 +236,28 @@ TEST_F(ProfileWizardTest, ExistingDatabaseAndTcpLink)
     EXPECT_EQ(p.LinkPort, 4001);
     EXPECT_EQ(p.LinkUsername, "zep");
     EXPECT_EQ(p.LinkPassword, "secret");
+}
+
+// A database that cannot be made (the chosen file is no database of ours) writes no profile:
+// its login could only fail.
+TEST_F(ProfileWizardTest, NoProfileWithoutItsDatabase)
+{
+    Home.WriteText("notes.accdb", "not a database");
+    Dialogs.FileNames = {Home.File("notes.accdb")};
+    TfrmProfileWizard wizard(*Log);
+    WalkToName(wizard, "Site 3", [&](int page) {
+        if (page == 2) {
+            Choose(wizard, "dbExisting");
+            Find<QPushButton>(wizard, "cmdBrowseExistingDB")->click();
+        }
+    });
+    Next(wizard);
+    EXPECT_NE(wizard.result(), QDialog::Accepted);
+    ASSERT_FALSE(Dialogs.Calls.isEmpty());
+    EXPECT_EQ(Dialogs.Calls.last().Kind, "error");
+    EXPECT_TRUE(Dialogs.Calls.last().Text.contains("could not be copied")) << Dialogs.Calls.last().Text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Home.File("profiles/site3.ini")));
+    EXPECT_FALSE(QFileInfo::exists(Home.File("data/site3.accdb")));
 }
 
 // A MySQL profile is saved only after a test connection to its server succeeds.

@@ -160,6 +160,13 @@ TEST_F(LoginTest, MissingDatabaseShowsNotConnectedAndRefusesLogin)
     TfrmMain w;
     EXPECT_FALSE(w.LoginSucceeded());
     EXPECT_EQ(w.StatusPanelText(TStatusPanel::Database), "DB: not connected");
+    // The operator is told what is wrong, not that the password was.
+    bool told = false;
+    for (const auto& call : Dialogs.Calls) {
+        EXPECT_NE(call.Text, "The login information you supplied is incorrect!");
+        told = told || (call.Kind == "error" && call.Text.contains("gone.accdb") && call.Text.contains("does not exist"));
+    }
+    EXPECT_TRUE(told);
 }
 
 TEST_F(LoginTest, NoProfilesEndsTheStartInOrder)

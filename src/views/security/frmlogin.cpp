@@ -85,7 +85,12 @@ void TfrmLogin::cmdOKClick()
         accept();
         return;
     }
-    ShowWarning(this, Tr("The login information you supplied is incorrect!"));
+    // A database that is not there is not the operator's typing.
+    const QString problem = FContext.Workstation->LoginProblem();
+    if (!problem.isEmpty())
+        ShowError(this, problem);
+    else
+        ShowWarning(this, Tr("The login information you supplied is incorrect!"));
     ui->txtPassword->clear();
     ui->txtPassword->setFocus();
 }
