@@ -8,6 +8,8 @@ class TfrmSplash;
 class QProgressBar;
 
 // Borderless start-up window, centred on the screen; start-up steps write their progress here.
+// It steps aside while a dialog is up (the login, a question, a message box), so the operator
+// never types into a window it covers, and comes back when the dialogs are gone.
 class TfrmSplash : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +20,12 @@ public:
     QString ProgressText() const;
     QProgressBar* ProgressBar() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Hidden while any dialog is shown, shown again after the last one while it is wanted.
+    void FollowDialogs();
+    bool FHiddenForDialog = false;
     std::unique_ptr<Ui::TfrmSplash> ui;
 };

@@ -40,6 +40,12 @@ TXvfbDisplay::TXvfbDisplay()
 
 TXvfbDisplay::~TXvfbDisplay()
 {
+    if (FWindowManager.state() != QProcess::NotRunning) {
+        FWindowManager.terminate();
+        if (!FWindowManager.waitForFinished(5000))
+            FWindowManager.kill();
+        FWindowManager.waitForFinished(2000);
+    }
     if (FServer.state() != QProcess::NotRunning) {
         FServer.terminate();
         if (!FServer.waitForFinished(5000))
@@ -81,4 +87,45 @@ void TXvfbDisplay::Type(const QString& text) const
 void TXvfbDisplay::Key(const QString& key) const
 {
     XDoTool({QStringLiteral("key"), key});
+}
+
+bool TXvfbDisplay::StartWindowManager()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), FDisplay);
+    FWindowManager.setProcessEnvironment(env);
+    FWindowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!FWindowManager.waitForStarted(5000))
+        return false;
+    // Up once it announces itself on the root window.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000 && FWindowManager.state() == QProcess::Running) {
+        QProcess probe;
+        probe.setProcessEnvironment(env);
+        probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        if (probe.waitForFinished(2000) && probe.readAllStandardOutput().contains("window id"))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+QStringList TXvfbDisplay::StackingOrder() const
+{
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), FDisplay);
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    probe.waitForFinished(5000);
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x200003, 0x400007"
+    const QString text = QString::fromUtf8(probe.readAllStandardOutput());
+    QStringList ids;
+    const qsizetype hash = text.indexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return ids;
+    for (const QString& id : text.mid(hash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids << QString::number(id.trimmed().toULongLong(nullptr, 16));
+    return ids;
 }

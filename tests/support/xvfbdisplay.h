@@ -13,6 +13,11 @@ public:
     QString Display() const { return FDisplay; } // ":93"
     QString Error() const { return FError; }
 
+    // Starts a window manager (openbox) on the display, as an operator's desktop has one: it stacks
+    // windows and gives them frames. False when it does not come up.
+    bool StartWindowManager();
+    // The window ids from bottom to top as the window manager stacks them (_NET_CLIENT_LIST_STACKING).
+    QStringList StackingOrder() const;
     // Runs xdotool with the arguments on this display; its standard output, trimmed.
     QString XDoTool(const QStringList& args) const;
     // Id of the first visible window whose title matches the pattern, waiting up to timeoutMs.
@@ -23,6 +28,7 @@ public:
 
 private:
     QProcess FServer;
+    QProcess FWindowManager;
     QString FDisplay;
     QString FError;
 };
