@@ -273,8 +273,13 @@ void TfrmMain::ShowAlarms()
     FAlarmCount->setVisible(desk != nullptr);
     FAlarmCount->setText(TrFormat("Open alarms: %d", {QString::number(open)}));
     FAlarmCount->setAccessibleName(FAlarmCount->text());
-    FAlarmCount->setStyleSheet(open > 0 ? QStringLiteral("QPushButton { background: #c00000; color: white; padding: 1px 6px; }")
-                                        : QStringLiteral("QPushButton { padding: 1px 6px; }"));
+    // A flat button paints a style sheet's background only with a border of its own: without it
+    // the white text stood on the status bar's light grey.
+    FAlarmCount->setStyleSheet(open > 0 ? QStringLiteral("QPushButton { background-color: #c00000; color: white; "
+                                                         "border: 1px solid #800000; padding: 1px 6px; }")
+                                        : QStringLiteral("QPushButton { border: 1px solid transparent; padding: 1px 6px; }"));
+    // Wide enough for its text in any language.
+    FAlarmCount->setMinimumWidth(FAlarmCount->fontMetrics().horizontalAdvance(FAlarmCount->text()) + 16);
     FAlarmSound.Follow(open > 0 && !FWorkstation->AlarmSoundSilenced());
 }
 

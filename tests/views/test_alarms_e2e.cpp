@@ -9,6 +9,8 @@
 #include "events/alarmdesk.h"
 #include "views/alarms/frmalarms.h"
 
+#include <QImage>
+
 using AlarmsSimTest = AdminTest;
 
 TEST_F(AlarmsSimTest, DoorContactAlertAcknowledgedAndLinkLost)
@@ -34,6 +36,20 @@ TEST_F(AlarmsSimTest, DoorContactAlertAcknowledgedAndLinkLost)
     // The controller's alert (a node report and the stored message) raises one alarm.
     sim.Command("contact 002a");
     ASSERT_TRUE(WaitFor([&] { return count->text() == "Open alarms: 1"; })) << count->text().toStdString();
+    // Readable: white text on the alarm red, and the whole text in sight.
+    {
+        const QImage shot = count->grab().toImage();
+        int red = 0, white = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 60 && c.blue() < 60;
+                white += c.red() > 220 && c.green() > 220 && c.blue() > 220;
+            }
+        EXPECT_GT(red, shot.width() * shot.height() / 2);
+        EXPECT_GT(white, 0);
+        EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance(count->text()));
+    }
     EXPECT_TRUE(TAlarmPlays::Playing);
     EXPECT_EQ(TAlarmPlays::Plays, 1);
     EXPECT_EQ(Column("SELECT AlarmKind FROM Alarms"), QStringList{"2"});
