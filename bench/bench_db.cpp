@@ -6,6 +6,7 @@
 //  - Query of 100 000 mutations and reading every field of every row.
 #include "db/dbschema.h"
 #include "db/mymsaccess.h"
+#include "db/sqlitekey.h"
 #include "events/eventstore.h"
 #include "events/mutationrow.h"
 
@@ -15,7 +16,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -72,9 +73,9 @@ BENCHMARK(BM_ExecuteInsertMutation)->Unit(benchmark::kMicrosecond)->MinTime(2.0)
 void BM_RawSqliteInsertMutation(benchmark::State& state)
 {
     sqlite3* raw = nullptr;
-    const QByteArray path = QFile::encodeName(TBenchDatabase::Instance().Path);
-    sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_key(raw, TMyMSAccess::DatabasePassword, 7);
+    TCipherScheme scheme;
+    QString error;
+    OpenKeyedFile(TBenchDatabase::Instance().Path, TMyMSAccess::DatabasePassword, SQLITE_OPEN_READWRITE, raw, scheme, error);
     sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
     TMyMSAccess quoting; // for the same text values
     qint64 n = 1000000000;

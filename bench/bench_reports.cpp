@@ -6,6 +6,7 @@
 // rows and model hold (heap in use before and after, the result kept).
 #include "common/texttables.h"
 #include "db/mymsaccess.h"
+#include "db/sqlitekey.h"
 #include "db/sqldialect.h"
 #include "link/zepnode.h"
 #include "views/monitor/cardholdernames.h"
@@ -19,7 +20,7 @@
 #include <QFile>
 #include <QTreeView>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <malloc.h>
@@ -88,8 +89,9 @@ qint64 RawRows(const QString& accessSql)
 {
     static sqlite3* raw = [] {
         sqlite3* db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(qEnvironmentVariable("ZEP_BULK_DB")).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_key(db, TMyMSAccess::DatabasePassword, 7);
+        TCipherScheme scheme;
+        QString error;
+        OpenKeyedFile(qEnvironmentVariable("ZEP_BULK_DB"), TMyMSAccess::DatabasePassword, SQLITE_OPEN_READONLY, db, scheme, error);
         return db;
     }();
     const TSqlTranslation translated = TranslateSql(accessSql, TSqlEngine::SQLite);

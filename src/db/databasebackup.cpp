@@ -1,12 +1,13 @@
 #include "databasebackup.h"
 
 #include "dbschema.h"
+#include "sqlitekey.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,19 +28,28 @@ QString EngineMessage(sqlite3* db)
     return QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
 }
 
-// Opens a file with the key; false with the engine's words.
-bool OpenKeyed(const QString& path, const QString& key, int flags, sqlite3*& db, QString& error)
+// Opens an existing file with the key, in whatever scheme it was written; false with the
+// engine's words.
+bool OpenKeyed(const QString& path, const QString& key, int flags, sqlite3*& db, QString& error,
+               TCipherScheme* scheme = nullptr)
+{
+    TCipherScheme found = TCipherScheme::SqlCipher3;
+    if (!OpenKeyedFile(path, key.toUtf8(), flags, db, found, error))
+        return false;
+    if (scheme)
+        *scheme = found;
+    return true;
+}
+
+// Opens a new file for a copy, keyed in the scheme of its source: the backup copies pages as they
+// are laid out, so both sides must encrypt alike.
+bool OpenNewKeyed(const QString& path, const QString& key, TCipherScheme scheme, sqlite3*& db, QString& error)
 {
     db = nullptr;
-    if (sqlite3_open_v2(Native(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
-        error = EngineMessage(db);
-        sqlite3_close(db);
-        db = nullptr;
-        return false;
-    }
-    const QByteArray bytes = key.toUtf8();
-    if (sqlite3_key(db, bytes.constData(), int(bytes.size())) != SQLITE_OK) {
-        error = EngineMessage(db);
+    if (sqlite3_open_v2(Native(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK
+        || !KeyConnection(db, key.toUtf8(), scheme, error)) {
+        if (error.isEmpty())
+            error = EngineMessage(db);
         sqlite3_close(db);
         db = nullptr;
         return false;
@@ -101,9 +111,10 @@ bool TDatabaseBackup::Copy(const QString& source, const QString& key, const QStr
     sqlite3* to = nullptr;
     // One read transaction for the whole copy: its snapshot is what is copied, whatever is
     // committed meanwhile, and in WAL mode it keeps no writer waiting.
-    bool ok = OpenKeyed(source, key, SQLITE_OPEN_READONLY, from, error)
+    TCipherScheme scheme = TCipherScheme::SqlCipher3;
+    bool ok = OpenKeyed(source, key, SQLITE_OPEN_READONLY, from, error, &scheme)
         && Exec(from, "BEGIN; SELECT count(*) FROM sqlite_master;", error)
-        && OpenKeyed(part, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, to, error);
+        && OpenNewKeyed(part, key, scheme, to, error);
     if (ok) {
         sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
         if (!backup) {

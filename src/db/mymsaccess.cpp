@@ -1,5 +1,7 @@
 #include "mymsaccess.h"
 
+#include "sqlitekey.h"
+
 #include "common/programfolder.h"
 
 #include <QDate>
@@ -8,7 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <sqlcipher/sqlite3.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <exception>
@@ -269,6 +271,11 @@ void TMyMSAccess::RollbackTransaction()
     FInTransaction = false;
 }
 
+QString TMyMSAccess::CipherScheme() const
+{
+    return FDb ? CipherSchemeName(FScheme) : QString();
+}
+
 bool TMyMSAccess::CreateDatabaseFile(const QString& path, QString& error, const QString& password)
 {
     if (QFileInfo::exists(path)) {
@@ -276,14 +283,13 @@ bool TMyMSAccess::CreateDatabaseFile(const QString& path, QString& error, const 
         return false;
     }
     sqlite3* db = nullptr;
-    const QByteArray key = password.toUtf8();
     bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
             == SQLITE_OK
-        && sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK
+        && KeyConnection(db, password.toUtf8(), TCipherScheme::SqlCipher3, error)
         && sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE zep_init(x); DROP TABLE zep_init;", nullptr, nullptr,
                         nullptr)
             == SQLITE_OK;
-    if (!ok)
+    if (!ok && error.isEmpty())
         error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("Out of memory");
     sqlite3_close(db);
     if (!ok)
@@ -304,17 +310,14 @@ bool TMyMSAccess::Connect()
 
     sqlite3* db = nullptr;
     const int flags = FReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
-        SetLastError(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("Out of memory"));
-        sqlite3_close(db);
+    QString error;
+    if (!OpenKeyedFile(path, Password().toUtf8(), flags, db, FScheme, error)) {
+        SetLastError(error);
         return false;
     }
-    const QByteArray key = Password().toUtf8();
     char* message = nullptr;
-    int rc = sqlite3_key(db, key.constData(), int(key.size()));
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message);
-    if (rc == SQLITE_OK && !FReadOnly)
+    int rc = SQLITE_OK;
+    if (!FReadOnly)
         rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, &message);

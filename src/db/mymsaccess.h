@@ -1,6 +1,7 @@
 #pragma once
 #include "mydbconnector.h"
 #include "sqldialect.h"
+#include "sqlitekey.h"
 
 #include <QHash>
 
@@ -47,6 +48,8 @@ public:
     // The file Connect opens (absolute), and the key it opens it with.
     QString DatabasePath() const;
     QString Password() const;
+    // How the open file's pages are encrypted ("SQLCipher 3"); empty while not connected.
+    QString CipherScheme() const;
 
 protected:
     bool DoExecute(const QString& sql, qint64& rowsChanged) override;
@@ -75,6 +78,7 @@ private:
     sqlite3* FDb = nullptr;
     QHash<QString, sqlite3_stmt*> FPrepared; // by the statement's text as the caller gave it
     bool FReadOnly = false;
+    TCipherScheme FScheme = TCipherScheme::SqlCipher3;
     bool FSimulateFull = false;
     bool FInTransaction = false;
 };
