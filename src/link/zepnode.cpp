@@ -102,22 +102,6 @@ void UpdateFromReport(TZEPNode& node, const TZEPPacket& report)
     }
 }
 
-bool SaveNode(TMyDBConnector* db, const TZEPNode& node)
-{
-    if (!db || !db->IsConnected())
-        return false;
-    QString sql = QStringLiteral("UPDATE Node SET NodeName = ") + db->Quote(node.NodeName) +
-                  QStringLiteral(", NGID = %1, ").arg(node.NGID) +
-                  (node.Deleted ? QStringLiteral("Deleted = 1, ") : QStringLiteral("Deleted = 0, "));
-    for (int k = 1; k <= 32; ++k)
-        sql += QStringLiteral("NodeOption%1 = %2, ").arg(k).arg(node.Option(k));
-    sql += QStringLiteral("HardwareVersion = %1, SoftwareVersion = %2 WHERE NodeNumber = ")
-               .arg(node.HardwareVersion)
-               .arg(node.SoftwareVersion) +
-           db->Quote(node.NodeNumber);
-    return db->Execute(sql);
-}
-
 namespace {
 
 // Reads the node number first, so that nothing of a command goes out when it is bad.

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <deque>
 
-class TMyDBConnector;
 class TMyQuery;
 class TOperatorMessages;
 class TZEPConnector;
@@ -63,9 +62,6 @@ TZEPNode* FindNode(TNodeList& list, const QString& nodeNumber);
 QString NodeText(const TZEPNode* node, const QString& nodeNumber);
 // Takes over a node report (packet 68): versions and status.
 void UpdateFromReport(TZEPNode& node, const TZEPPacket& report);
-// Writes the record to table Node; false without a database connection or when the UPDATE
-// did not change exactly one row.
-bool SaveNode(TMyDBConnector* db, const TZEPNode& node);
 
 // The commands below send nothing and tell the operator (when messages is set) when the node
 // number is not hexadecimal, and then return false. A missing link drops the packets silently.

@@ -106,27 +106,61 @@ void TZEPServer::ResetAntiPassback() { Command({0x4C}, "!RESET! - Reset anti-pas
 
 // ---- Loading -------------------------------------------------------------------
 
-QString TZEPServer::FirstRows(const QString& columns, const QString& rest, int n) const
+namespace {
+QString FirstRows(const TMyDBConnector& db, const QString& columns, const QString& rest, int n)
 {
-    if (FDB->GetDBType() == QLatin1String("mysql"))
+    if (db.GetDBType() == QLatin1String("mysql"))
         return QStringLiteral("SELECT ") + columns + rest + QStringLiteral(" LIMIT %1").arg(n);
     return QStringLiteral("SELECT TOP %1 ").arg(n) + columns + rest;
 }
+} // namespace
 
-QVector<TTimeProfile> TZEPServer::LoadProfiles(const QString& table, int limit, bool& ok)
+bool TZEPServer::ReadProfiles(TMyDBConnector& db, const QString& table, int limit, QVector<TTimeProfile>& profiles)
 {
-    QVector<TTimeProfile> profiles;
+    profiles.clear();
     std::unique_ptr<TMyQuery> query;
-    ok = FDB->Query(FirstRows(QStringLiteral("ProfileID, ProfileName, ProfileData"),
-                              QStringLiteral(" FROM ") + table + QStringLiteral(" ORDER BY ProfileID ASC"), limit),
-                    query);
+    const bool ok = db.Query(FirstRows(db, QStringLiteral("ProfileID, ProfileName, ProfileData"),
+                                       QStringLiteral(" FROM ") + table + QStringLiteral(" ORDER BY ProfileID ASC"), limit),
+                             query);
     if (ok)
         for (query->First(); !query->Eof(); query->Next())
             profiles.append({query->FieldAsInteger(QStringLiteral("ProfileID")),
                              query->FieldAsString(QStringLiteral("ProfileName")).left(20),
                              query->FieldAsString(QStringLiteral("ProfileData"))});
-    FDB->FreeQuery(query);
-    return profiles;
+    db.FreeQuery(query);
+    return ok;
+}
+
+bool TZEPServer::ReadAccessGroups(TMyDBConnector& db, const TCapacityLimits& limits, QVector<TAccessGroup>& groups)
+{
+    groups.clear();
+    std::unique_ptr<TMyQuery> query;
+    if (!db.Query(FirstRows(db, QStringLiteral("AGID, AGName"), QStringLiteral(" FROM AccessGroup ORDER BY AGID ASC"),
+                            limits.AccessGroups),
+                  query))
+        return false;
+    for (query->First(); !query->Eof(); query->Next())
+        groups.append({query->FieldAsInteger(QStringLiteral("AGID")), query->FieldAsString(QStringLiteral("AGName")), {}});
+    db.FreeQuery(query);
+    bool ok = true;
+    for (TAccessGroup& group : groups) {
+        std::unique_ptr<TMyQuery> rules;
+        if (db.Query(FirstRows(db, QStringLiteral("AGID, NGID, ProfileID, AGOptions1, AGOptions2, AGOptions3, AGOptions4"),
+                               QStringLiteral(" FROM AGRules WHERE AGID = %1").arg(group.AGID), limits.RulesPerAccessGroup),
+                     rules)) {
+            for (rules->First(); !rules->Eof(); rules->Next())
+                group.Rules.append({group.AGID, rules->FieldAsInteger(QStringLiteral("NGID")),
+                                    rules->FieldAsInteger(QStringLiteral("ProfileID")),
+                                    uint8_t(rules->FieldAsInteger(QStringLiteral("AGOptions1"))),
+                                    uint8_t(rules->FieldAsInteger(QStringLiteral("AGOptions2"))),
+                                    uint8_t(rules->FieldAsInteger(QStringLiteral("AGOptions3"))),
+                                    uint8_t(rules->FieldAsInteger(QStringLiteral("AGOptions4")))});
+        } else {
+            ok = false;
+        }
+        db.FreeQuery(rules);
+    }
+    return ok;
 }
 
 void TZEPServer::LoadSettings()
@@ -140,7 +174,7 @@ void TZEPServer::LoadSettings()
     const TCapacityLimits& limits = Limits();
     std::unique_ptr<TMyQuery> query;
 
-    if (FDB->Query(FirstRows(QStringLiteral("NGID, NGName"), QStringLiteral(" FROM NodeGroup ORDER BY NGID ASC"),
+    if (FDB->Query(FirstRows(*FDB, QStringLiteral("NGID, NGName"), QStringLiteral(" FROM NodeGroup ORDER BY NGID ASC"),
                              limits.NodeGroups),
                    query)) {
         NodeGroups.clear();
@@ -150,120 +184,16 @@ void TZEPServer::LoadSettings()
     }
     FDB->FreeQuery(query);
 
-    if (FDB->Query(FirstRows(QStringLiteral("AGID, AGName"), QStringLiteral(" FROM AccessGroup ORDER BY AGID ASC"),
-                             limits.AccessGroups),
-                   query)) {
-        AccessGroups.clear();
-        for (query->First(); !query->Eof(); query->Next())
-            AccessGroups.append({query->FieldAsInteger(QStringLiteral("AGID")),
-                                 query->FieldAsString(QStringLiteral("AGName")), {}});
-        for (TAccessGroup& group : AccessGroups) {
-            std::unique_ptr<TMyQuery> rules;
-            if (FDB->Query(FirstRows(QStringLiteral("AGID, NGID, ProfileID, AGOptions1, AGOptions2, AGOptions3, AGOptions4"),
-                                     QStringLiteral(" FROM AGRules WHERE AGID = %1").arg(group.AGID),
-                                     limits.RulesPerAccessGroup),
-                           rules)) {
-                for (rules->First(); !rules->Eof(); rules->Next())
-                    group.Rules.append({group.AGID, rules->FieldAsInteger(QStringLiteral("NGID")),
-                                        rules->FieldAsInteger(QStringLiteral("ProfileID")),
-                                        uint8_t(rules->FieldAsInteger(QStringLiteral("AGOptions1"))),
-                                        uint8_t(rules->FieldAsInteger(QStringLiteral("AGOptions2"))),
-                                        uint8_t(rules->FieldAsInteger(QStringLiteral("AGOptions3"))),
-                                        uint8_t(rules->FieldAsInteger(QStringLiteral("AGOptions4")))});
-            }
-            FDB->FreeQuery(rules);
-        }
-    }
-    FDB->FreeQuery(query);
+    // The groups are taken when their list could be read, also when some rules could not.
+    QVector<TAccessGroup> groups;
+    if (ReadAccessGroups(*FDB, limits, groups) || !groups.isEmpty())
+        AccessGroups = StoredAccessGroups = groups;
 
-    bool ok = false;
-    QVector<TTimeProfile> profiles = LoadProfiles(QStringLiteral("AccessProfile"), limits.AccessProfiles, ok);
-    if (ok)
-        AccessProfiles = profiles;
-    profiles = LoadProfiles(QStringLiteral("OpenProfile"), limits.OpenProfiles, ok);
-    if (ok)
-        OpenProfiles = profiles;
-}
-
-// ---- Saving --------------------------------------------------------------------
-
-bool TZEPServer::Store(const QString& sql, QString& firstError)
-{
-    // Only an engine error counts as failure: an update of a row that is not (or no longer)
-    // there, or a delete of no rules, changes nothing and is no error of the save.
-    if (FDB->ExecuteAny(sql))
-        return true;
-    if (firstError.isNull())
-        firstError = FDB->GetLastError();
-    return false;
-}
-
-bool TZEPServer::NotConnected(QString* error) const
-{
-    if (FDB && FDB->IsConnected())
-        return false;
-    if (error)
-        *error = Tr("the database is not connected");
-    return true;
-}
-
-bool TZEPServer::SaveAccessGroupsToDatabase(QString* firstError)
-{
-    if (NotConnected(firstError))
-        return false;
-    const bool mysql = FDB->GetDBType() == QLatin1String("mysql");
-    QString error;
-    // Every statement runs even after a failure, so one bad group does not stop the others.
-    for (const TAccessGroup& group : std::as_const(AccessGroups)) {
-        Store(QStringLiteral("UPDATE AccessGroup SET AGName = ") + FDB->Quote(group.AGName) +
-                  QStringLiteral(" WHERE AGID = %1").arg(group.AGID),
-              error);
-        Store((mysql ? QStringLiteral("DELETE FROM AGRules WHERE AGID = %1")
-                     : QStringLiteral("DELETE * FROM AGRules WHERE AGID = %1"))
-                  .arg(group.AGID),
-              error);
-        for (const TAccessGroupRule& rule : group.Rules)
-            Store(QStringLiteral("INSERT INTO AGRules (AGID, NGID, ProfileID, AGOptions1) VALUES(%1, %2, %3, %4)")
-                      .arg(group.AGID)
-                      .arg(rule.NGID)
-                      .arg(rule.ProfileID)
-                      .arg(rule.AGOptions1),
-                  error);
-    }
-    LogAction(error.isNull() ? QStringLiteral("Saved accessgroups to database")
-                             : QStringLiteral("Saving accessgroups to database failed: ") + error);
-    if (firstError)
-        *firstError = error;
-    return error.isNull();
-}
-
-bool TZEPServer::SaveProfiles(const QVector<TTimeProfile>& profiles, const QString& table, const char* savedLine,
-                              const char* failedLine, QString* firstError)
-{
-    if (NotConnected(firstError))
-        return false;
-    QString error;
-    for (const TTimeProfile& profile : profiles)
-        Store(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ProfileName = ") + FDB->Quote(profile.ProfileName) +
-                  QStringLiteral(", ProfileData = ") + FDB->Quote(profile.ProfileData) +
-                  QStringLiteral(" WHERE ProfileID = %1").arg(profile.ProfileID),
-              error);
-    LogAction(error.isNull() ? QString::fromLatin1(savedLine) : QString::fromLatin1(failedLine) + error);
-    if (firstError)
-        *firstError = error;
-    return error.isNull();
-}
-
-bool TZEPServer::SaveAccessProfilesToDatabase(QString* error)
-{
-    return SaveProfiles(AccessProfiles, QStringLiteral("AccessProfile"), "Saved accessprofiles to database",
-                        "Saving accessprofiles to database failed: ", error);
-}
-
-bool TZEPServer::SaveOpenProfilesToDatabase(QString* error)
-{
-    return SaveProfiles(OpenProfiles, QStringLiteral("OpenProfile"), "Saved timed-open profiles to database",
-                        "Saving timed-open profiles to database failed: ", error);
+    QVector<TTimeProfile> profiles;
+    if (ReadProfiles(*FDB, QStringLiteral("AccessProfile"), limits.AccessProfiles, profiles))
+        AccessProfiles = StoredAccessProfiles = profiles;
+    if (ReadProfiles(*FDB, QStringLiteral("OpenProfile"), limits.OpenProfiles, profiles))
+        OpenProfiles = StoredOpenProfiles = profiles;
 }
 
 // ---- Uploading -----------------------------------------------------------------
@@ -287,7 +217,7 @@ bool TZEPServer::UploadAccessGroups()
 }
 
 bool TZEPServer::UploadProfiles(const QVector<TTimeProfile>& profiles, uint8_t type, int windows,
-                                const char* sentLine, const char* refusedLine)
+                                const char* sentLine, const char* refusedLine, QString* refusal)
 {
     // Convert every window first: a bad one stops the upload before anything is sent.
     QVector<QVector<std::array<uint8_t, 5>>> converted;
@@ -298,10 +228,13 @@ bool TZEPServer::UploadProfiles(const QVector<TTimeProfile>& profiles, uint8_t t
             QString error;
             if (!TimeWindowBytes(window, b, error)) {
                 LogAction(QString::fromLatin1(refusedLine) + error);
-                if (FMessages)
-                    FMessages->ShowError(
-                        TrFormat("Time window \"%s\" of profile \"%s\" is not valid (%s). Nothing was sent to the controller.",
-                                 {window, profile.ProfileName, error}));
+                const QString text =
+                    TrFormat("Time window \"%s\" of profile \"%s\" is not valid (%s). Nothing was sent to the controller.",
+                             {window, profile.ProfileName, error});
+                if (refusal)
+                    *refusal = text;
+                else if (FMessages)
+                    FMessages->ShowError(text);
                 return false;
             }
             bytes << b;
@@ -323,14 +256,14 @@ bool TZEPServer::UploadProfiles(const QVector<TTimeProfile>& profiles, uint8_t t
     return true;
 }
 
-bool TZEPServer::UploadAccessProfiles()
+bool TZEPServer::SendAccessProfiles(QString* refusal)
 {
     return UploadProfiles(AccessProfiles, 0x57, Limits().WindowsPerAccessProfile, "Saved accessprofiles to ZEP",
-                          "Accessprofiles not sent to ZEP: ");
+                          "Accessprofiles not sent to ZEP: ", refusal);
 }
 
-bool TZEPServer::UploadOpenProfiles()
+bool TZEPServer::SendOpenProfiles(QString* refusal)
 {
     return UploadProfiles(OpenProfiles, 0x59, Limits().WindowsPerOpenProfile, "Saved timed-open profiles to ZEP",
-                          "Timed-open profiles not sent to ZEP: ");
+                          "Timed-open profiles not sent to ZEP: ", refusal);
 }

@@ -42,6 +42,7 @@ public:
     TZEPServer(TZEPConnector* link, TMyDBConnector* db, TZEPActionLog* actionLog, TOperatorMessages* messages = nullptr);
 
     void SetLink(TZEPConnector* link) { FLink = link; }
+    TZEPConnector* Link() const { return FLink; }
     void SetDatabase(TMyDBConnector* db) { FDB = db; }
 
     std::function<void()> OnStatus; // raised after a status report was taken over
@@ -55,6 +56,12 @@ public:
     QVector<TAccessGroup> AccessGroups;    // ordered by AGID
     QVector<TTimeProfile> AccessProfiles;  // ordered by ProfileID
     QVector<TTimeProfile> OpenProfiles;    // ordered by ProfileID
+    // The same tables as the database held them when they were last loaded or saved here: a
+    // save writes only the records that differ from these, so what another workstation changed
+    // meanwhile survives.
+    QVector<TAccessGroup> StoredAccessGroups;
+    QVector<TTimeProfile> StoredAccessProfiles;
+    QVector<TTimeProfile> StoredOpenProfiles;
     uint8_t StatusFlags = 0; // bits 0 and 1: fire mode
     uint8_t StatusByte6 = 0;
     uint8_t StatusByte7 = 0;
@@ -66,17 +73,19 @@ public:
     void HandleStatus(const TZEPPacket& packet);
     // Reads the four policy tables from the database, within the limits of the model.
     void LoadSettings();
+    // The access groups with their rules, and the profiles of table AccessProfile or
+    // OpenProfile, as stored, within the limits given; false when a statement failed (groups
+    // then holds what could be read: a group whose rules could not be read has none).
+    static bool ReadAccessGroups(TMyDBConnector& db, const TCapacityLimits& limits, QVector<TAccessGroup>& groups);
+    static bool ReadProfiles(TMyDBConnector& db, const QString& table, int limit, QVector<TTimeProfile>& profiles);
 
-    // The saves return false when the engine refused a statement (the action log then names
-    // the error instead of claiming success) or when there is no database connection; error,
-    // when given, receives the reason for the operator.
-    bool SaveAccessGroupsToDatabase(QString* error = nullptr);
-    bool SaveAccessProfilesToDatabase(QString* error = nullptr);
-    bool SaveOpenProfilesToDatabase(QString* error = nullptr);
-    // The uploads return false, and send nothing, when a time window is not hexadecimal.
+    // The uploads return false, and send nothing, when a time window is not hexadecimal: the
+    // operator is told why, or, given refusal, the caller is.
     bool UploadAccessGroups();
-    bool UploadAccessProfiles();
-    bool UploadOpenProfiles();
+    bool UploadAccessProfiles() { return SendAccessProfiles(nullptr); }
+    bool UploadAccessProfiles(QString& refusal) { return SendAccessProfiles(&refusal); }
+    bool UploadOpenProfiles() { return SendOpenProfiles(nullptr); }
+    bool UploadOpenProfiles(QString& refusal) { return SendOpenProfiles(&refusal); }
 
     void RequestStatus();
     void ServiceOpen();
@@ -97,14 +106,10 @@ private:
     void Send(const TZEPPacket& packet);
     void LogAction(const QString& line);
     void Command(const TZEPPacket& packet, const char* logLine);
-    bool Store(const QString& sql, QString& firstError);
-    bool SaveProfiles(const QVector<TTimeProfile>& profiles, const QString& table, const char* savedLine,
-                      const char* failedLine, QString* error);
-    bool NotConnected(QString* error) const;
+    bool SendAccessProfiles(QString* refusal);
+    bool SendOpenProfiles(QString* refusal);
     bool UploadProfiles(const QVector<TTimeProfile>& profiles, uint8_t type, int windows, const char* sentLine,
-                        const char* refusedLine);
-    QVector<TTimeProfile> LoadProfiles(const QString& table, int limit, bool& ok);
-    QString FirstRows(const QString& columns, const QString& rest, int n) const;
+                        const char* refusedLine, QString* refusal);
 
     TZEPConnector* FLink;
     TMyDBConnector* FDB;

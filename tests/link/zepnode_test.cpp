@@ -1,4 +1,4 @@
-// The node model: loading from a row, updating from a report, saving, option download and
+// The node model: loading from a row, updating from a report, option download and
 // the per-node commands, status and type texts, and the list whose records never move.
 #include "linktestutil.h"
 
@@ -112,7 +112,7 @@ TEST(ZEPNodeTest, OpenCommandsAndNonHexNodeNumbers)
     EXPECT_TRUE(SendOpenNode(nullptr, node, &messages));
 }
 
-TEST(ZEPNodeTest, LoadsFromARowAndSavesBack)
+TEST(ZEPNodeTest, LoadsFromARow)
 {
     QStringList columns = {"NGID", "NodeNumber", "NodeName", "Deleted"};
     QVariantList row = {0x103, "0a1f77", "Front door of the main building", 1};
@@ -145,22 +145,6 @@ TEST(ZEPNodeTest, LoadsFromARowAndSavesBack)
     }
     EXPECT_TRUE(NodeListQuery().startsWith("SELECT NGID, NodeNumber, NodeName, Deleted, NodeOption1, NodeOption2, "));
     EXPECT_TRUE(NodeListQuery().endsWith("NodeOption32, HardwareVersion, SoftwareVersion FROM Node"));
-
-    TFakeDB db;
-    TZEPNode node = Node("0a1f", 5);
-    node.NodeName = "Back \"door\"";
-    node.NGID = 2;
-    node.Option(1) = 7;
-    node.SoftwareVersion = 3;
-    EXPECT_TRUE(SaveNode(&db, node));
-    QString expected = "UPDATE Node SET NodeName = \"Back \"\"door\"\"\", NGID = 2, Deleted = 0, NodeOption1 = 7, ";
-    for (int k = 2; k <= 32; ++k)
-        expected += QString("NodeOption%1 = 0, ").arg(k);
-    expected += "HardwareVersion = 5, SoftwareVersion = 3 WHERE NodeNumber = \"0a1f\"";
-    EXPECT_EQ(db.Statements, QStringList{expected});
-    db.Connected = false;
-    EXPECT_FALSE(SaveNode(&db, node));
-    EXPECT_EQ(db.Statements.size(), 1);
 }
 
 TEST(ZEPNodeTest, ListRecordsStayInPlaceAndAreFoundByExactNumber)

@@ -1,5 +1,5 @@
 // The controller model: status reports, the command table, loading the policy tables in both
-// dialects, saving them, and uploading them packet by packet.
+// dialects, and uploading them packet by packet.
 #include "linktestutil.h"
 
 #include "common/zepactionlog.h"
@@ -183,60 +183,6 @@ TEST_F(ZEPServerTest, LoadSettingsLeavesTheTablesAloneWhenItCannotRead)
     EXPECT_EQ(Server.NodeGroups[0].NGName, "Kept");
 }
 
-TEST_F(ZEPServerTest, SavesWriteTheirStatementsWithQuotedNames)
-{
-    Server.AccessGroups = {{3, "Say \"hi\"", {{3, 1, 2, 0x05, 7, 0, 0}, {3, 2, 0, 0x08, 0, 0, 0}}}};
-    Server.AccessProfiles = {{1, "Office", "080017301F"}};
-    Server.OpenProfiles = {{2, "Shop", ""}};
-    struct TCase {
-        const char* Type;
-        QStringList Statements;
-    };
-    const TCase cases[] = {
-        {"access",
-         {"UPDATE AccessGroup SET AGName = \"Say \"\"hi\"\"\" WHERE AGID = 3", "DELETE * FROM AGRules WHERE AGID = 3",
-          "INSERT INTO AGRules (AGID, NGID, ProfileID, AGOptions1) VALUES(3, 1, 2, 5)",
-          "INSERT INTO AGRules (AGID, NGID, ProfileID, AGOptions1) VALUES(3, 2, 0, 8)",
-          "UPDATE AccessProfile SET ProfileName = \"Office\", ProfileData = \"080017301F\" WHERE ProfileID = 1",
-          "UPDATE OpenProfile SET ProfileName = \"Shop\", ProfileData = \"\" WHERE ProfileID = 2"}},
-        {"mysql", {"UPDATE AccessGroup SET AGName = \"Say \"\"hi\"\"\" WHERE AGID = 3", "DELETE FROM AGRules WHERE AGID = 3"}},
-    };
-    // A delete of several rules, or an update of a profile no longer there, is no failure.
-    DB.RowsChanged["DELETE * FROM AGRules WHERE AGID = 3"] = 2;
-    DB.RowsChanged["UPDATE OpenProfile SET ProfileName = \"Shop\", ProfileData = \"\" WHERE ProfileID = 2"] = 0;
-    for (const TCase& c : cases) {
-        DB.Type = c.Type;
-        DB.Statements.clear();
-        EXPECT_TRUE(Server.SaveAccessGroupsToDatabase());
-        EXPECT_TRUE(Server.SaveAccessProfilesToDatabase());
-        EXPECT_TRUE(Server.SaveOpenProfilesToDatabase());
-        EXPECT_EQ(DB.Statements.mid(0, c.Statements.size()), c.Statements);
-    }
-    EXPECT_EQ(Lines().mid(Lines().size() - 3),
-              (QStringList{"Saved accessgroups to database", "Saved accessprofiles to database",
-                           "Saved timed-open profiles to database"}));
-}
-
-TEST_F(ZEPServerTest, SavesReportFailureInsteadOfSuccess)
-{
-    Server.AccessGroups = {{1, "A", {}}, {2, "B", {}}};
-    Server.OpenProfiles = {{1, "Shop", ""}};
-    DB.Failing << "UPDATE AccessGroup SET AGName = \"A\" WHERE AGID = 1";
-    EXPECT_FALSE(Server.SaveAccessGroupsToDatabase());
-    EXPECT_TRUE(DB.Statements.contains("DELETE * FROM AGRules WHERE AGID = 2")); // the rest still ran
-    EXPECT_EQ(Lines().last(), "Saving accessgroups to database failed: engine says no");
-
-    // Without a connection nothing is written and nothing claims success.
-    DB.Connected = false;
-    DB.Statements.clear();
-    const int from = int(Lines().size());
-    EXPECT_FALSE(Server.SaveOpenProfilesToDatabase());
-    EXPECT_FALSE(Server.SaveAccessProfilesToDatabase());
-    EXPECT_FALSE(Server.SaveAccessGroupsToDatabase());
-    EXPECT_TRUE(DB.Statements.isEmpty());
-    EXPECT_EQ(Lines().size(), from);
-}
-
 TEST_F(ZEPServerTest, AccessGroupUploadFillsAllTwentyRuleSlots)
 {
     Server.AccessGroups = {{0x102, "Staff", {{0x102, 1, 0, 0x01}, {0x102, 0x203, 2, 0x08}, {0x102, 3, 25, 0x07}}}};
@@ -283,6 +229,13 @@ TEST_F(ZEPServerTest, ProfileUploadWithANonHexWindowSendsNothing)
     EXPECT_TRUE(Messages.Errors[0].contains("08001700G1"));
     EXPECT_TRUE(Messages.Errors[0].contains("'$G1' is not a valid integer value"));
     EXPECT_EQ(Lines().last(), "Timed-open profiles not sent to ZEP: '$G1' is not a valid integer value");
+
+    // Given a refusal, the caller hears why instead of the operator.
+    QString refusal;
+    EXPECT_FALSE(Server.UploadOpenProfiles(refusal));
+    EXPECT_EQ(refusal, Messages.Errors[0]);
+    EXPECT_EQ(Messages.Errors.size(), 1);
+    EXPECT_TRUE(Link.Sent.isEmpty());
 }
 
 } // namespace

@@ -282,7 +282,7 @@ TEST_F(NodesTest, AFailedDatabaseSaveIsToldAndLeavesRecordAndControllerAlone)
     Click(view, "cmdSaveProx");
     ASSERT_EQ(Dialogs.Calls.size(), 1);
     EXPECT_EQ(Dialogs.Calls[0].Kind, "error");
-    EXPECT_TRUE(Dialogs.Calls[0].Text.startsWith("The node could not be saved in the database: ")) << Dialogs.Calls[0].Text.toStdString();
+    EXPECT_EQ(Dialogs.Calls[0].Text, "The node could not be saved in the database: Node \"Main entrance\" (0010) no longer exists.");
     EXPECT_EQ(node->NodeName, "Main entrance");
     EXPECT_EQ(node->NodeOptions, before.NodeOptions);
 

@@ -121,6 +121,25 @@ TEST_F(TimeProfilesTest, TimedOpenTabKeepsTheEditedWindowSelected)
     EXPECT_EQ(tab.Profiles->topLevelItem(7)->text(0), "Timed-open profile 8");
 }
 
+TEST_F(TimeProfilesTest, AnUploadTheControllerModelRefusesIsAnErrorNotASave)
+{
+    auto w = Start();
+    ASSERT_TRUE(w);
+    auto* view = OpenByButton<TfrmTimeProfiles>(*w, "cmdTimeProfiles");
+    ASSERT_NE(view, nullptr);
+    // A window that is not hexadecimal in the model's record: the database takes it, the
+    // controller model will not send it.
+    Server(*w).AccessProfiles[0].ProfileData = "08001700zz";
+    Click(view, "cmdSaveAccessProfiles");
+    ASSERT_EQ(Dialogs.Calls.size(), 1);
+    EXPECT_EQ(Dialogs.Calls[0].Kind, "error");
+    EXPECT_TRUE(Dialogs.Calls[0].Text.startsWith(
+        "The profiles were saved to the database but not sent to the controller: Time window \"08001700zz\" of profile \"Access profile 1\""))
+        << Dialogs.Calls[0].Text.toStdString();
+    EXPECT_EQ(Column("SELECT ProfileData FROM AccessProfile WHERE ProfileID = 1"), QStringList{"08001700zz"});
+    EXPECT_TRUE(view->findChild<QWidget*>("cmdSaveAccessProfiles")->isEnabled());
+}
+
 class TimeProfilesEngineTest : public PolicyTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(TimeProfilesEngineTest, SavesStoreBothKindsAndUploadThemByteForByte)

@@ -3,8 +3,8 @@
 
 #include "workstation/workstation.h"
 #include "common/translation.h"
-#include "common/zepactionlog.h"
-#include "events/alarmdesk.h"
+#include "link/zepnode.h"
+#include "store/sitestore.h"
 #include "ui/dialogservice.h"
 
 TfrmAlarmNodes::TfrmAlarmNodes(TWorkstation& workstation, QWidget* parent)
@@ -13,12 +13,12 @@ TfrmAlarmNodes::TfrmAlarmNodes(TWorkstation& workstation, QWidget* parent)
     ui->setupUi(this);
     connect(ui->cmdButtons, &QDialogButtonBox::accepted, this, &TfrmAlarmNodes::accept);
     connect(ui->cmdButtons, &QDialogButtonBox::rejected, this, &TfrmAlarmNodes::reject);
-    const TAlarmDesk* desk = FWorkstation.Alarms();
+    const TAlarmNodeStore& marks = FWorkstation.Store().AlarmNodes();
     for (const TZEPNode& node : FWorkstation.NodeList()) {
         auto* item = new QListWidgetItem(node.NodeNumber + QStringLiteral("  ") + node.NodeName, ui->lstAlarmNodes);
         item->setData(Qt::UserRole, node.NodeNumber);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(desk && desk->AlarmOnRefusal(node.NodeNumber) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(marks.AlarmOnRefusal(node.NodeNumber) ? Qt::Checked : Qt::Unchecked);
     }
 }
 
@@ -30,12 +30,10 @@ void TfrmAlarmNodes::accept()
     for (int i = 0; i < ui->lstAlarmNodes->count(); ++i)
         if (ui->lstAlarmNodes->item(i)->checkState() == Qt::Checked)
             nodes << ui->lstAlarmNodes->item(i)->data(Qt::UserRole).toString();
-    TAlarmDesk* desk = FWorkstation.Alarms();
-    QString error = Tr("not connected");
-    if (!desk || !desk->SetRefusalNodes(nodes, error)) {
-        ShowError(this, TrFormat("The nodes could not be saved: %s", {error}));
+    const TStoreResult result = FWorkstation.Store().AlarmNodes().SetRefusalNodes(nodes);
+    if (!result) {
+        ShowError(this, TrFormat("The nodes could not be saved: %s", {result.Reason()}));
         return;
     }
-    FWorkstation.ActionLog().Log(QStringLiteral("Alarm on refusal at nodes: ") + nodes.join(QLatin1Char(' ')));
     QDialog::accept();
 }

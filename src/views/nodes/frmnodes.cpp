@@ -6,11 +6,10 @@
 #include "workstation/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
-#include "db/audittrail.h"
-#include "db/mydbconnector.h"
 #include "link/zepconnector.h"
 #include "link/zepnode.h"
 #include "link/zepserver.h"
+#include "store/sitestore.h"
 #include "ui/dialogservice.h"
 
 #include <QCloseEvent>
@@ -69,8 +68,7 @@ TfrmNodes::TfrmNodes(TWorkstation& workstation, TViewHost&, QWidget* parent)
     FNodeStatusTimer->setInterval(StatusRefreshMs);
     connect(FNodeStatusTimer, &QTimer::timeout, this, &TfrmNodes::NodeStatusTimerTimer);
 
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (db && db->IsConnected())
+    if (FWorkstation.Store().Connected())
         BuildTree();
 }
 
@@ -89,35 +87,17 @@ void TfrmNodes::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-std::vector<TZEPNode*> TfrmNodes::QueryNodes(const QString& condition)
-{
-    std::vector<TZEPNode*> nodes;
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db || !db->IsConnected())
-        return nodes;
-    // The versions are read too, so a node the list does not know yet comes with its type.
-    std::unique_ptr<TMyQuery> query;
-    if (db->Query(NodeListQuery() + QStringLiteral(" WHERE ") + condition, query)) {
-        TNodeList& list = FWorkstation.NodeList();
-        for (query->First(); !query->Eof(); query->Next()) {
-            TZEPNode* node = FindNode(list, query->FieldAsString(QStringLiteral("NodeNumber")).left(4));
-            nodes.push_back(node ? node : &list.Add(LoadNodeFromRow(*query)));
-        }
-    }
-    db->FreeQuery(query);
-    return nodes;
-}
-
 void TfrmNodes::BuildTree()
 {
     FModel->Clear();
+    TNodeStore& nodes = FWorkstation.Store().Nodes();
     if (const TZEPServer* server = FWorkstation.ZEPServer()) {
         const QVector<TNodeGroup> groups = server->NodeGroups;
         for (const TNodeGroup& group : groups)
-            FModel->AddGroup(group.NGID, QueryNodes(QStringLiteral("(NGID = %1) AND (NOT Deleted)").arg(group.NGID)));
+            FModel->AddGroup(group.NGID, nodes.InGroup(group.NGID));
     }
-    FModel->AddGroup(TNodeTreeModel::UngroupedNGID, QueryNodes(QStringLiteral("(NGID = 0) AND (NOT Deleted)")));
-    FModel->AddGroup(TNodeTreeModel::DeletedNGID, QueryNodes(QStringLiteral("(Deleted)")));
+    FModel->AddGroup(TNodeTreeModel::UngroupedNGID, nodes.InGroup(0));
+    FModel->AddGroup(TNodeTreeModel::DeletedNGID, nodes.Deleted());
     ui->VSTNodes->expandAll();
 }
 
@@ -127,7 +107,7 @@ TNodePageLists TfrmNodes::LoadPageLists()
     if (const TZEPServer* server = FWorkstation.ZEPServer())
         for (const TTimeProfile& profile : server->OpenProfiles)
             lists.OpenProfiles << profile.ProfileName;
-    for (const TZEPNode* node : QueryNodes(QStringLiteral("(NOT Deleted) ORDER BY NodeName ASC")))
+    for (const TZEPNode* node : FWorkstation.Store().Nodes().ByName())
         lists.ListenNodes.append({node->NodeNumber, node->NodeName});
     return lists;
 }
@@ -184,53 +164,25 @@ void TfrmNodes::NodeStatusTimerTimer()
 void TfrmNodes::cmdSaveGroupClick()
 {
     const QModelIndex row = SelectedRow();
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    TZEPServer* server = FWorkstation.ZEPServer();
-    if (!FModel->IsGroup(row) || !db || !db->IsConnected() || !server)
+    if (!FModel->IsGroup(row) || !FWorkstation.Store().Connected() || !FWorkstation.ZEPServer())
         return;
-    const int ngid = FModel->GroupNGID(row);
-    const QString oldName = FModel->GroupName(row);
-    const QString newName = ui->txtNodeGroupName->text();
-    TAuditTrail audit(db, AuditOperator(FWorkstation));
-    audit.Watch(QStringLiteral("Node group"), QStringLiteral("SELECT NGID, NGName FROM NodeGroup WHERE NGID = %1").arg(ngid));
-    audit.Begin();
-    const bool saved =
-        db->Execute(QStringLiteral("UPDATE NodeGroup SET NGName = %1 WHERE NGID = %2").arg(db->Quote(newName), QString::number(ngid)));
-    if (!audit.Commit() || !saved) {
-        ShowError(this, TrFormat("The node group name could not be saved in the database: %s", {db->GetLastError()}));
+    const TStoreResult result = FWorkstation.Store().Nodes().RenameGroup(FModel->GroupNGID(row), ui->txtNodeGroupName->text());
+    if (!result) {
+        ShowError(this, TrFormat("The node group name could not be saved in the database: %s", {result.Reason()}));
         return;
     }
-    FWorkstation.ActionLog().Log(QStringLiteral("Updated nodegroup name: ") + oldName + QStringLiteral(" -> ") + newName);
-    for (TNodeGroup& group : server->NodeGroups)
-        if (group.NGID == ngid)
-            group.NGName = newName.left(20);
     ui->grpNodeGroup->hide();
     ui->VSTNodes->viewport()->update();
 }
 
 bool TfrmNodes::StoreNode(TZEPNode& node, const TZEPNode& before, bool download)
 {
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    TAuditTrail audit(db, AuditOperator(FWorkstation));
-    if (db) {
-        QStringList options;
-        for (int k = 1; k <= 32; ++k)
-            options << QStringLiteral("NodeOption%1").arg(k);
-        audit.Watch(QStringLiteral("Node"), QStringLiteral("SELECT NodeNumber, NodeName, NGID, Deleted, %1 FROM Node WHERE NodeNumber = %2")
-                                                .arg(options.join(QStringLiteral(", ")), db->Quote(node.NodeNumber)));
-        if (db->IsConnected())
-            audit.Begin();
-    }
-    const bool saved = SaveNode(db, node);
-    if (!audit.Commit() || !saved) {
-        const QString reason = db && db->IsConnected() ? db->GetLastError() : Tr("not connected");
-        node = before;
-        ShowError(this, TrFormat("The node could not be saved in the database: %s", {reason}));
+    const TStoreResult result = FWorkstation.Store().Nodes().Save(node, before, download, &FMessages);
+    if (!result) {
+        ShowError(this, TrFormat("The node could not be saved in the database: %s", {result.Reason()}));
         return false;
     }
     ui->VSTNodes->viewport()->update(); // the name may have changed
-    if (download)
-        SendNodeOptions(FWorkstation.Link(), node, &FMessages);
     return true;
 }
 

@@ -41,9 +41,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The nodes of the node query with the condition, as records of the node list; a node the
-    // list does not know yet is added to it.
-    std::vector<TZEPNode*> QueryNodes(const QString& condition);
     void BuildTree();
     TNodePageLists LoadPageLists();
     void SelectionChanged(const QItemSelection& selected);

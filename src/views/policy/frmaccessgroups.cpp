@@ -7,9 +7,8 @@
 #include "workstation/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
-#include "db/audittrail.h"
-#include "db/mydbconnector.h"
 #include "link/zepserver.h"
+#include "store/sitestore.h"
 #include "ui/dialogservice.h"
 
 #include <QCloseEvent>
@@ -112,18 +111,8 @@ void TfrmAccessGroups::VSTAccessgroupsSelectionChanged()
 
 void TfrmAccessGroups::ShowUsedBy(int agid)
 {
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    std::unique_ptr<TMyQuery> query;
-    bool counted = false;
     int count = 0;
-    if (db && db->Query(QStringLiteral("SELECT COUNT(*) FROM CardHolders WHERE (AGID = %1) AND (NOT Deleted)").arg(agid), query)) {
-        query->First();
-        counted = !query->Eof();
-        if (counted)
-            count = query->FieldAsInteger(query->FieldName(0));
-    }
-    if (db)
-        db->FreeQuery(query);
+    const bool counted = FWorkstation.Store().AccessGroups().CountCardHolders(agid, count);
     ui->lblAGUsedBy->setText(counted ? TrFormat("This group is being used by %d cardholders.", {QString::number(count)})
                                      : QString());
     const bool transfer = counted && count > 0;
@@ -232,7 +221,8 @@ void TfrmAccessGroups::cmdAGRuleRemoveClick()
 void TfrmAccessGroups::WriteRulesBack()
 {
     if (TAccessGroup* group = SelectedGroup()) {
-        FWorkstation.ActionLog().Log(QStringLiteral("Changed accessgroup %1 (%2)").arg(group->AGName).arg(group->AGID));
+        FWorkstation.ActionLog().Log(QStringLiteral("Changed accessgroup ") + group->AGName +
+                                     QStringLiteral(" (%1)").arg(group->AGID));
         group->Rules.clear();
         for (int r = 0; r < ui->lstAGRules->topLevelItemCount(); ++r) {
             const QTreeWidgetItem* row = ui->lstAGRules->topLevelItem(r);
@@ -253,30 +243,36 @@ void TfrmAccessGroups::cmdSaveAGClick()
         return;
     ui->cmdSaveAG->setEnabled(false);
     SavePolicy(FWorkstation, this, TPolicyKind::AccessGroups);
+    ShowGroups();
     ui->cmdSaveAG->setEnabled(true);
+}
+
+void TfrmAccessGroups::ShowGroups()
+{
+    // A save takes into the model what another workstation changed meanwhile.
+    for (int row = 0; row < FServer->AccessGroups.size(); ++row) {
+        const QString& name = FServer->AccessGroups[row].AGName;
+        if (QTreeWidgetItem* item = ui->VSTAccessgroups->topLevelItem(row))
+            item->setText(0, name);
+        if (row < ui->cboNewAccessGroup->count())
+            ui->cboNewAccessGroup->setItemText(row, name);
+    }
+    VSTAccessgroupsSelectionChanged();
 }
 
 void TfrmAccessGroups::cmdTransferToOtherGroupClick()
 {
     const TAccessGroup* group = SelectedGroup();
-    TMyDBConnector* db = FWorkstation.DBConnector();
     const int target = ui->cboNewAccessGroup->currentIndex();
-    if (!group || !db || target < 0)
+    if (!group || target < 0)
         return;
     const QString targetName = ui->cboNewAccessGroup->currentText();
     if (!AskYesNo(this, TrFormat("Are you sure you want to move all cardholders of this group to accessgroup \"%s\"?", {targetName})))
         return;
-    // Moving several card holders changes several rows: success is a statement without error.
     const int agid = group->AGID;
-    TAuditTrail audit(db, AuditOperator(FWorkstation));
-    audit.Watch(QStringLiteral("Card holder"),
-                QStringLiteral("SELECT CardNumber, AGID FROM CardHolders WHERE AGID IN (%1, %2)").arg(agid).arg(target + 1));
-    audit.Begin();
-    const bool moved = db->ExecuteAny(QStringLiteral("UPDATE CardHolders SET AGID = %1 WHERE AGID = %2").arg(target + 1).arg(agid));
-    if (audit.Commit() && moved)
-        FWorkstation.ActionLog().Log(QStringLiteral("Transfered cardholders %1 -> %2").arg(group->AGName, targetName));
-    else
-        ShowError(this, TrFormat("The cardholders were not moved: %s", {db->GetLastError()}));
+    const TStoreResult result = FWorkstation.Store().AccessGroups().MoveCardHolders(agid, group->AGName, target + 1, targetName);
+    if (!result)
+        ShowError(this, TrFormat("The cardholders were not moved: %s", {result.Reason()}));
     // The count follows what the database now holds.
     ShowUsedBy(agid);
 }

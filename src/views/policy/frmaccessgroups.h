@@ -45,6 +45,8 @@ private:
     void FillRuleRow(QTreeWidgetItem* row, int ngid, int profileId, uint8_t options) const;
     // Replaces the selected group's rules by the rows of the rule list.
     void WriteRulesBack();
+    // The group names and the selected group as the model now holds them.
+    void ShowGroups();
     // The used-by text and the transfer controls for the group's card holders.
     void ShowUsedBy(int agid);
     uint8_t OptionsFromBoxes() const;

@@ -200,8 +200,8 @@ void TfrmTimeProfiles::RemoveRuleClick(TTab& tab)
 void TfrmTimeProfiles::WriteWindowsBack(TTab& tab)
 {
     if (TTimeProfile* profile = SelectedProfile(tab)) {
-        FWorkstation.ActionLog().Log(QString::fromLatin1(tab.ChangedLine) +
-                                     QStringLiteral("%1 (%2)").arg(profile->ProfileName).arg(profile->ProfileID));
+        FWorkstation.ActionLog().Log(QString::fromLatin1(tab.ChangedLine) + profile->ProfileName +
+                                     QStringLiteral(" (%1)").arg(profile->ProfileID));
         QString data;
         for (int r = 0; r < tab.Windows->topLevelItemCount(); ++r) {
             const QTreeWidgetItem* row = tab.Windows->topLevelItem(r);
@@ -218,5 +218,10 @@ void TfrmTimeProfiles::SaveClick(TTab& tab)
 {
     tab.Save->setEnabled(false);
     SavePolicy(FWorkstation, this, tab.Kind);
+    // A save takes into the model what another workstation changed meanwhile.
+    for (int row = 0; row < tab.Records->size(); ++row)
+        if (QTreeWidgetItem* item = tab.Profiles->topLevelItem(row))
+            item->setText(0, (*tab.Records)[row].ProfileName);
+    ProfileSelectionChanged(tab);
     tab.Save->setEnabled(true);
 }
