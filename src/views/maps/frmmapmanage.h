@@ -1,4 +1,6 @@
 #pragma once
+#include "store/mapstore.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QImage>
@@ -10,13 +12,6 @@ class QMenu;
 class QPushButton;
 class QTreeWidget;
 class TWorkstation;
-
-// A map as the management dialog lists it.
-struct TRoadMap {
-    int MapID = 0;
-    QString MapName;
-    QString MapImage; // file name in maps/, without folder
-};
 
 // The modal dialog that keeps the list of maps: adds and deletes maps, renames them and chooses
 // their pictures, which it copies into maps/ beside the program.
