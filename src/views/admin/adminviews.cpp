@@ -18,7 +18,7 @@ void InstallAdminViews(TWorkstation& workstation, TViewHost& host)
                       [&workstation, &host]() -> QWidget* { return new TfrmStatusAndService(workstation, host); });
     // The options dialog is made once, at the end of the start-up, and shown again each time.
     auto* options = new TfrmOptions(host.DialogParent(), &workstation.Store().Options());
-    host.RegisterCommand(QStringLiteral("mnuFileOptions"), [options] { options->Execute(); });
+    host.RegisterCommand(QStringLiteral("mnuFileOptions"), [options] { options->ShowModal(); });
     host.RegisterView(QStringLiteral("cmdSecurity"), TfrmSecurity::staticMetaObject,
                       [&workstation, &host]() -> QWidget* { return new TfrmSecurity(workstation, host); });
     // Who changed what: for the operators who manage the operators.

@@ -49,7 +49,7 @@ void TfrmOptions::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
 }
 
-void TfrmOptions::Execute()
+void TfrmOptions::ShowModal()
 {
     Dialogs().Exec(*this);
 }

@@ -21,7 +21,7 @@ public:
     ~TfrmOptions() override;
 
     // Shows the dialog modally through the dialog service.
-    void Execute();
+    void ShowModal();
     // The picture the preview holds (null when none).
     const QImage& Picture() const { return FPicture; }
 
