@@ -14,7 +14,7 @@ class QTreeWidget;
 class TWorkstation;
 
 // The modal dialog that keeps the list of maps: adds and deletes maps, renames them and chooses
-// their pictures, which it copies into maps/ beside the program.
+// their pictures, which the map store copies into maps/ beside the program together with the row.
 class TfrmMapManage : public QDialog {
     Q_OBJECT
 public:
