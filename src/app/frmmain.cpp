@@ -14,6 +14,7 @@
 #include "db/mydbconnector.h"
 #include "events/alarmdesk.h"
 #include "link/zepserver.h"
+#include "store/sitestore.h"
 #include "ui/dialogservice.h"
 #include "ui/toolicons.h"
 #include "ui/windowplacement.h"
@@ -194,18 +195,11 @@ void TfrmMain::ApplyRights(unsigned rights)
 void TfrmMain::FillMapsMenu()
 {
     ui->mnuMapsOpen->clear();
-    TMyDBConnector* db = FWorkstation->DBConnector();
-    if (!db || !db->IsConnected())
-        return;
-    std::unique_ptr<TMyQuery> query;
-    if (db->Query(QStringLiteral("SELECT MapID, MapName FROM Maps ORDER BY MapName ASC"), query)) {
-        for (query->First(); !query->Eof(); query->Next()) {
-            QAction* item = ui->mnuMapsOpen->addAction(query->FieldAsString(QStringLiteral("MapName")));
-            item->setData(query->FieldAsInteger(QStringLiteral("MapID")));
-            item->setObjectName(QStringLiteral("mnuMap%1").arg(query->FieldAsInteger(QStringLiteral("MapID"))));
-        }
+    for (const TRoadMap& map : FWorkstation->Store().Maps().List()) {
+        QAction* item = ui->mnuMapsOpen->addAction(map.MapName);
+        item->setData(map.MapID);
+        item->setObjectName(QStringLiteral("mnuMap%1").arg(map.MapID));
     }
-    db->FreeQuery(query);
 }
 
 TfrmMain::~TfrmMain()

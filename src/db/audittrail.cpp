@@ -164,19 +164,30 @@ bool TAuditTrail::Write(TMyDBConnector& db, const QString& operatorName, const Q
     return true;
 }
 
-QString TAuditTrail::SelectStatement(const TMyDBConnector& db, const TAuditFilter& filter, int limit)
+QString TAuditTrail::SelectStatement(const TAuditFilter& filter, int limit, QVariantList& values)
 {
+    values.clear();
     QStringList where;
-    if (!filter.Operator.isEmpty())
-        where << QStringLiteral("(AuditOperator = %1)").arg(db.Quote(filter.Operator));
-    if (!filter.Kind.isEmpty())
-        where << QStringLiteral("(AuditKind = %1)").arg(db.Quote(filter.Kind));
-    if (!filter.Key.isEmpty())
-        where << QStringLiteral("(AuditKey LIKE %1)").arg(db.LikeContains(filter.Key));
-    if (filter.From.isValid())
-        where << QStringLiteral("(AuditDate >= \"%1\")").arg(filter.From.toString(QStringLiteral("yyyy-MM-dd")));
-    if (filter.To.isValid())
-        where << QStringLiteral("(AuditDate < \"%1\")").arg(filter.To.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+    if (!filter.Operator.isEmpty()) {
+        where << QStringLiteral("(AuditOperator = ?)");
+        values << filter.Operator;
+    }
+    if (!filter.Kind.isEmpty()) {
+        where << QStringLiteral("(AuditKind = ?)");
+        values << filter.Kind;
+    }
+    if (!filter.Key.isEmpty()) {
+        where << QStringLiteral("(AuditKey LIKE ? ESCAPE \"!\")");
+        values << TMyDBConnector::LikeContainsPattern(filter.Key);
+    }
+    if (filter.From.isValid()) {
+        where << QStringLiteral("(AuditDate >= ?)");
+        values << QDateTime(filter.From, QTime(0, 0));
+    }
+    if (filter.To.isValid()) {
+        where << QStringLiteral("(AuditDate < ?)");
+        values << QDateTime(filter.To.addDays(1), QTime(0, 0));
+    }
     return QStringLiteral("SELECT TOP %1 AuditDate, AuditOperator, AuditKind, AuditKey, AuditField, AuditBefore, AuditAfter "
                           "FROM AuditTrail%2 ORDER BY AuditID DESC")
         .arg(limit)

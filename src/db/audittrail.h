@@ -90,8 +90,9 @@ public:
     static QString ChangedText() { return QStringLiteral("changed"); }
 
     // The newest rows that pass the filter (at most limit), newest first: AuditDate,
-    // AuditOperator, AuditKind, AuditKey, AuditField, AuditBefore, AuditAfter.
-    static QString SelectStatement(const TMyDBConnector& db, const TAuditFilter& filter, int limit);
+    // AuditOperator, AuditKind, AuditKey, AuditField, AuditBefore, AuditAfter. The filter's
+    // values go apart from the text, into values.
+    static QString SelectStatement(const TAuditFilter& filter, int limit, QVariantList& values);
 
     // The table (Access form) and its index on the date.
     static QString TableStatement();

@@ -291,6 +291,11 @@ QString TMyDBConnector::Quote(const QString& value) const
 
 QString TMyDBConnector::LikeContains(const QString& text) const
 {
+    return Quote(LikeContainsPattern(text)) + QStringLiteral(" ESCAPE \"!\"");
+}
+
+QString TMyDBConnector::LikeContainsPattern(const QString& text)
+{
     QString escaped;
     escaped.reserve(text.size() + 4);
     for (const QChar c : text) {
@@ -298,7 +303,7 @@ QString TMyDBConnector::LikeContains(const QString& text) const
             escaped += QLatin1Char('!');
         escaped += c;
     }
-    return Quote(QLatin1Char('%') + escaped + QLatin1Char('%')) + QStringLiteral(" ESCAPE \"!\"");
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
 void TMyDBConnector::FireConnect()

@@ -119,6 +119,8 @@ public:
     // A LIKE pattern with its escape clause that finds the text anywhere, any % and _ in it
     // taken as typed: "(CardHolder LIKE " + LikeContains(text) + ")".
     QString LikeContains(const QString& text) const;
+    // The same pattern as a value apart from the text: "(CardHolder LIKE ? ESCAPE "!")".
+    static QString LikeContainsPattern(const QString& text);
 
     // Statements handed to Execute, ExecuteAny and Query since the connector was made.
     quint64 StatementCount() const { return FStatements; }

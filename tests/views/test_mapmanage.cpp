@@ -99,6 +99,27 @@ TEST_P(MapManageTest, AddChooseSaveAndDeleteMaps)
     QFile::remove(chosen);
 }
 
+// A map removed at another workstation while the dialog shows it: the save says so, never "Map
+// saved!", and its chosen picture is not copied.
+TEST_P(MapManageTest, ASaveTheDatabaseDoesNotTakeIsNotReportedAsSavedAndCopiesNoPicture)
+{
+    Setup << MapRow(1, "Ground floor", "");
+    auto w = Start(GetParam());
+    ASSERT_TRUE(w);
+    TfrmMapManage dialog(w->Workstation(), &w->Window());
+    dialog.SelectRow(0);
+    const QString chosen = Picture("chosen.png");
+    Dialogs.FileNames = {chosen};
+    QTest::mouseClick(Child<QWidget>(&dialog, "imgMap"), Qt::LeftButton);
+    Child<QLineEdit>(&dialog, "txtMapImageFileName")->setText("upper.png");
+    ASSERT_TRUE(Db().ExecuteAny("DELETE FROM Maps WHERE MapID = 1"));
+
+    Dialogs.Calls.clear();
+    Click(&dialog, "cmdSaveMap");
+    EXPECT_EQ(DialogTexts(), QStringList{"warning: Map \"Ground floor\" no longer exists."});
+    EXPECT_FALSE(QFile::exists(Home.File("maps/upper.png")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, MapManageTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "MySQL" : "Embedded"; });
 

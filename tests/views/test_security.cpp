@@ -146,3 +146,28 @@ TEST_F(SecurityRulesTest, AddDeleteAndOwnRights)
     EXPECT_EQ(DialogTexts(), QStringList{"information: Cannot delete last / first user"});
     EXPECT_EQ(view->Users().size(), 2);
 }
+
+// The site keeps an account with the Security right: the view shows the store's refusal, asks
+// nothing and changes nothing, whether the right is unticked on its last holder or that holder is
+// deleted.
+TEST_F(SecurityRulesTest, TheLastSecurityRightIsKeptAndTheRefusalShown)
+{
+    Setup << "UPDATE Security SET SecurityRights = \"0F7F\" WHERE SecurityGroup = 1"
+          << "INSERT INTO Security (SecurityTitle, SecurityRights, SecUsername, SecPassword) VALUES(\"Desk\", \"0081\", \"desk\", \"x\")";
+    auto w = Start();
+    ASSERT_TRUE(w);
+    auto* view = w->OpenView<TfrmSecurity>();
+    const QString refusal =
+        "information: This is the last account with the Security / users right: nobody could manage the operators any more.";
+
+    view->SelectRow(1);
+    Child<QCheckBox>(view, "chkSecurity")->setChecked(false);
+    Click(view, "cmdSaveUser");
+    EXPECT_EQ(DialogTexts(), QStringList{refusal});
+
+    Dialogs.Calls.clear();
+    view->SelectRow(1);
+    Child<QAction>(view, "mnuDelete")->trigger();
+    EXPECT_EQ(DialogTexts(), QStringList{refusal});
+    EXPECT_EQ(Column("SELECT SecurityRights FROM Security ORDER BY SecurityGroup"), (QStringList{"0F7F", "0081"}));
+}

@@ -6,8 +6,7 @@
 #include "views/security/frmsecurity.h"
 #include "frmstatusandservice.h"
 
-#include "views/cardholders/cardholderviews.h"
-
+#include "store/sitestore.h"
 #include "workstation/workstation.h"
 #include "ui/viewhost.h"
 
@@ -18,12 +17,8 @@ void InstallAdminViews(TWorkstation& workstation, TViewHost& host)
     host.RegisterView(QStringLiteral("cmdStatusAndService"), TfrmStatusAndService::staticMetaObject,
                       [&workstation, &host]() -> QWidget* { return new TfrmStatusAndService(workstation, host); });
     // The options dialog is made once, at the end of the start-up, and shown again each time.
-    auto* options = new TfrmOptions(host.DialogParent());
-    options->OnSaved = [&workstation](const TAuditRows& before, const TAuditRows& after) {
-        TAuditTrail(workstation.DBConnector(), AuditOperator(workstation))
-            .Record(QStringLiteral("Option"), before, after, {TfrmOptions::PictureField()});
-    };
-    host.RegisterCommand(QStringLiteral("mnuFileOptions"), [options] { options->Execute(); });
+    auto* options = new TfrmOptions(host.DialogParent(), &workstation.Store().Options());
+    host.RegisterCommand(QStringLiteral("mnuFileOptions"), [options] { options->ShowModal(); });
     host.RegisterView(QStringLiteral("cmdSecurity"), TfrmSecurity::staticMetaObject,
                       [&workstation, &host]() -> QWidget* { return new TfrmSecurity(workstation, host); });
     // Who changed what: for the operators who manage the operators.

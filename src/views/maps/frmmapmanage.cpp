@@ -1,15 +1,13 @@
 #include "frmmapmanage.h"
 
 #include "workstation/workstation.h"
-#include "common/programfolder.h"
 #include "common/translation.h"
-#include "db/mydbconnector.h"
+#include "store/sitestore.h"
 #include "ui/dialogservice.h"
 #include "ui/treelist.h"
 #include "views/cardholders/cardholderviews.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -21,17 +19,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace {
-QString MapsFile(const QString& name)
-{
-    return ProgramFile(QStringLiteral("maps/") + name);
-}
-} // namespace
 
 TfrmMapManage::TfrmMapManage(TWorkstation& workstation, QWidget* parent)
     : QDialog(parent)
@@ -130,21 +120,9 @@ void TfrmMapManage::LoadMaps()
         const QSignalBlocker quiet(VSTMaps);
         VSTMaps->clear();
     }
-    FMaps.clear();
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db)
-        return;
-    std::unique_ptr<TMyQuery> query;
-    if (db->Query(QStringLiteral("SELECT MapID, MapName, MapImage FROM Maps ORDER BY MapName ASC"), query))
-        for (query->First(); !query->Eof(); query->Next()) {
-            TRoadMap map;
-            map.MapID = query->FieldAsInteger(QStringLiteral("MapID"));
-            map.MapName = query->FieldAsString(QStringLiteral("MapName"));
-            map.MapImage = query->FieldAsString(QStringLiteral("MapImage"));
-            FMaps << map;
-            VSTMaps->addTopLevelItem(new QTreeWidgetItem(QStringList{map.MapName}));
-        }
-    db->FreeQuery(query);
+    FMaps = FWorkstation.Store().Maps().List();
+    for (const TRoadMap& map : std::as_const(FMaps))
+        VSTMaps->addTopLevelItem(new QTreeWidgetItem(QStringList{map.MapName}));
 }
 
 int TfrmMapManage::SelectedRow() const
@@ -171,7 +149,7 @@ void TfrmMapManage::SelectionChanged()
     FContents.clear();
     // A new map has no picture yet: nothing to show and nothing to complain about.
     if (!map.MapImage.isEmpty()) {
-        QFile file(MapsFile(map.MapImage));
+        QFile file(TMapStore::PictureFile(map.MapImage));
         if (file.open(QIODevice::ReadOnly))
             FContents = file.readAll();
         else
@@ -227,51 +205,48 @@ void TfrmMapManage::cmdSaveMapClick()
     const int row = SelectedRow();
     if (row < 0)
         return;
-    TRoadMap& map = FMaps[row];
-    const QString image = txtMapImageFileName->text();
-    if (image != map.MapImage) {
-        // Only a plain file name: the picture goes into maps/ and nowhere else.
-        if (image.isEmpty() || image.contains(QLatin1Char('/')) || image.contains(QLatin1Char('\\')) || image == QLatin1String("..")
-            || image == QLatin1String(".")) {
-            ShowWarning(this, Tr("This is not a valid file name"));
-            return;
-        }
-        // The file as chosen, so it keeps its own format whatever the name's extension.
-        QSaveFile file(MapsFile(image));
-        if (!file.open(QIODevice::WriteOnly) || file.write(FContents) != FContents.size() || !file.commit()) {
-            ShowError(this, file.errorString());
-            return;
-        }
-        map.MapImage = image;
-    }
+    TRoadMap map = FMaps[row];
     map.MapName = txtMapName->text();
-    if (TMyDBConnector* db = FWorkstation.DBConnector())
-        db->ExecuteAny(QStringLiteral("UPDATE Maps SET MapName = %1, MapImage = %2 WHERE MapID = %3")
-                           .arg(db->Quote(map.MapName), db->Quote(map.MapImage))
-                           .arg(map.MapID));
+    map.MapImage = txtMapImageFileName->text();
+    // The file as chosen, so it keeps its own format whatever the name's extension; written only
+    // under a new name.
+    const std::optional<QByteArray> picture =
+        map.MapImage != FMaps[row].MapImage ? std::optional<QByteArray>(FContents) : std::nullopt;
+    const TStoreResult result = FWorkstation.Store().Maps().Save(map, picture);
+    if (result.IsRefusal()) {
+        ShowWarning(this, result.Reason());
+        return;
+    }
+    if (!result) {
+        ShowError(this, TrFormat("The map could not be saved: %s", {result.Reason()}));
+        return;
+    }
+    FMaps[row] = map;
     VSTMaps->topLevelItem(row)->setText(0, map.MapName);
     ShowInformation(this, Tr("Map saved!"));
 }
 
 void TfrmMapManage::mnuAddClick()
 {
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (db && db->ExecuteAny(QStringLiteral("INSERT INTO Maps (MapName, MapImage) VALUES(\"New map\", \"\")")))
-        LoadMaps();
+    const TStoreResult result = FWorkstation.Store().Maps().Add();
+    if (!result) {
+        ShowError(this, result.Reason());
+        return;
+    }
+    LoadMaps();
 }
 
 void TfrmMapManage::mnuDeleteClick()
 {
     const int row = SelectedRow();
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (row < 0 || !db)
+    if (row < 0)
         return;
     if (!AskYesNo(this, Tr("Are you sure you want to delete this map?")))
         return;
     pnlMap->hide();
-    const int mapId = FMaps[row].MapID;
     // The picture stays in maps/: another map may use it.
-    db->ExecuteAny(DeleteFrom(db, QStringLiteral("MapNodes")) + QStringLiteral(" WHERE MapID = %1").arg(mapId));
-    db->ExecuteAny(DeleteFrom(db, QStringLiteral("Maps")) + QStringLiteral(" WHERE MapID = %1").arg(mapId));
+    const TStoreResult result = FWorkstation.Store().Maps().Remove(FMaps[row].MapID);
+    if (!result)
+        ShowError(this, result.Reason());
     LoadMaps();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "store/mapstore.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QImage>
@@ -11,15 +13,8 @@ class QPushButton;
 class QTreeWidget;
 class TWorkstation;
 
-// A map as the management dialog lists it.
-struct TRoadMap {
-    int MapID = 0;
-    QString MapName;
-    QString MapImage; // file name in maps/, without folder
-};
-
 // The modal dialog that keeps the list of maps: adds and deletes maps, renames them and chooses
-// their pictures, which it copies into maps/ beside the program.
+// their pictures, which the map store copies into maps/ beside the program together with the row.
 class TfrmMapManage : public QDialog {
     Q_OBJECT
 public:

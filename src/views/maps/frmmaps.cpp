@@ -3,11 +3,10 @@
 #include "balloon.h"
 
 #include "workstation/workstation.h"
-#include "common/programfolder.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
-#include "db/mydbconnector.h"
 #include "link/zepnode.h"
+#include "store/sitestore.h"
 #include "ui/dialogservice.h"
 #include "ui/viewhost.h"
 #include "ui/viewmessageevent.h"
@@ -94,19 +93,14 @@ bool TfrmMaps::OpenMap(int mapId)
     FDragNode.clear();
     FContextNode.clear();
     FMapID = mapId;
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db)
-        return true;
-    std::unique_ptr<TMyQuery> query;
-    if (!db->Query(QStringLiteral("SELECT MapName, MapImage FROM Maps WHERE MapID = %1").arg(mapId), query)
-        || query->RecordCount() != 1) {
-        db->FreeQuery(query);
+    TMapStore& maps = FWorkstation.Store().Maps();
+    TRoadMap map;
+    if (!maps.Find(mapId, map)) {
         FPainter->update();
         return true;
     }
-    setWindowTitle(TrFormat("Map: %s", {query->FieldAsString(QStringLiteral("MapName"))}));
-    const QString path = ProgramFile(QStringLiteral("maps/") + query->FieldAsString(QStringLiteral("MapImage")));
-    db->FreeQuery(query);
+    setWindowTitle(TrFormat("Map: %s", {map.MapName}));
+    const QString path = TMapStore::PictureFile(map.MapImage);
     if (!QFileInfo(path).isFile()) {
         ShowWarning(FHost.DialogParent(), TrFormat("Image not found (%s)", {path}));
         CloseView();
@@ -121,16 +115,15 @@ bool TfrmMaps::OpenMap(int mapId)
         return false;
     }
     FPainter->SetPicture(picture);
-    if (db->Query(QStringLiteral("SELECT NodeNumber, XPos, YPos FROM MapNodes WHERE MapID = %1").arg(mapId), query)) {
-        for (query->First(); !query->Eof(); query->Next()) {
-            TMapNode node;
-            node.NodeNumber = query->FieldAsString(QStringLiteral("NodeNumber"));
-            node.X = query->FieldAsInteger(QStringLiteral("XPos"));
-            node.Y = query->FieldAsInteger(QStringLiteral("YPos"));
-            FNodes << node;
-        }
+    QVector<TMapPlacement> placements;
+    maps.Placements(mapId, placements);
+    for (const TMapPlacement& placement : std::as_const(placements)) {
+        TMapNode node;
+        node.NodeNumber = placement.NodeNumber;
+        node.X = placement.Point.x();
+        node.Y = placement.Point.y();
+        FNodes << node;
     }
-    db->FreeQuery(query);
     FPainter->update();
     return true;
 }
@@ -180,16 +173,12 @@ void TfrmMaps::MouseReleased(const QPoint& point)
 
 void TfrmMaps::MoveNode(int index, const QPoint& point)
 {
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db)
+    // A save that fails leaves the circle where it was.
+    const TStoreResult result = FWorkstation.Store().Maps().Move(FMapID, FNodes[index].NodeNumber, point);
+    if (!result) {
+        ShowError(FHost.DialogParent(), result.Reason());
         return;
-    // A statement that fails leaves the circle where it was.
-    if (!db->ExecuteAny(QStringLiteral("UPDATE MapNodes SET XPos = %1, YPos = %2 WHERE (MapID = %3) AND (NodeNumber = %4)")
-                            .arg(point.x())
-                            .arg(point.y())
-                            .arg(FMapID)
-                            .arg(db->Quote(FNodes[index].NodeNumber))))
-        return;
+    }
     FNodes[index].X = point.x();
     FNodes[index].Y = point.y();
     FPainter->update();
@@ -214,20 +203,6 @@ void TfrmMaps::mnuPlaceNodeClick()
         ShowWarning(FHost.DialogParent(), Tr("This is not a valid node number"));
         return;
     }
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db)
-        return;
-    std::unique_ptr<TMyQuery> query;
-    const bool ok = db->Query(
-        QStringLiteral("SELECT NodeNumber FROM Node WHERE (NodeNumber = %1) AND (Not Deleted)").arg(db->Quote(number)), query);
-    const int count = ok ? query->RecordCount() : 0;
-    db->FreeQuery(query);
-    if (!ok)
-        return;
-    if (count != 1) {
-        ShowWarning(FHost.DialogParent(), Tr("Node not found"));
-        return;
-    }
     if (const int index = IndexOf(number); index >= 0) {
         if (Dialogs().Message(FHost.DialogParent(), TMessageKind::Information,
                               Tr("This node is already on this map. Do you want to move it to this position?"),
@@ -236,12 +211,8 @@ void TfrmMaps::mnuPlaceNodeClick()
             MoveNode(index, FPressed);
         return;
     }
-    if (db->ExecuteAny(QStringLiteral("INSERT INTO MapNodes (MapID, NodeNumber, XPos, YPos) VALUES(%1, %2, %3, %4)")
-                           .arg(FMapID)
-                           .arg(db->Quote(number))
-                           .arg(FPressed.x())
-                           .arg(FPressed.y())))
-        OpenMap(FMapID);
+    // The store finds the node (not deleted) or says it is not found.
+    ShowMapResult(FWorkstation.Store().Maps().Place(FMapID, number, FPressed));
 }
 
 void TfrmMaps::SendToContextNode(bool (*command)(TZEPConnector*, const TZEPNode&, TOperatorMessages*))
@@ -264,12 +235,18 @@ void TfrmMaps::mnuDeleteClick()
 {
     const QString number = FContextNode;
     FContextNode.clear();
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (number.isEmpty() || !db)
-        return;
-    if (db->ExecuteAny(DeleteFrom(db, QStringLiteral("MapNodes"))
-                       + QStringLiteral(" WHERE (MapID = %1) AND (NodeNumber = %2)").arg(FMapID).arg(db->Quote(number))))
+    if (!number.isEmpty())
+        ShowMapResult(FWorkstation.Store().Maps().Unplace(FMapID, number));
+}
+
+void TfrmMaps::ShowMapResult(const TStoreResult& result)
+{
+    if (result)
         OpenMap(FMapID);
+    else if (result.IsRefusal())
+        ShowWarning(FHost.DialogParent(), result.Reason());
+    else
+        ShowError(FHost.DialogParent(), result.Reason());
 }
 
 bool TfrmMaps::event(QEvent* event)

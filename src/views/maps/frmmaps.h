@@ -51,6 +51,8 @@ private:
     void HandleMessage(const class TViewMessageEvent& message);
     int IndexOf(const QString& nodeNumber) const;
     void CloseView();
+    // Shows the map again after a change of its nodes, or why the change was not made.
+    void ShowMapResult(const class TStoreResult& result);
 
     TWorkstation& FWorkstation;
     TViewHost& FHost;

@@ -7,7 +7,7 @@
 #include "common/functionlib.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
-#include "db/mydbconnector.h"
+#include "store/sitestore.h"
 #include "ui/exportfile.h"
 
 #include <QCloseEvent>
@@ -92,15 +92,8 @@ void TfrmAuditTrail::FillChoices()
     ui->cboOperator->clear();
     ui->cboOperator->addItem(Tr("(all)"), QString());
     // The operators that ever changed something, also those removed since.
-    if (TMyDBConnector* db = FWorkstation.DBConnector()) {
-        std::unique_ptr<TMyQuery> query;
-        if (db->Query(QStringLiteral("SELECT DISTINCT AuditOperator FROM AuditTrail ORDER BY AuditOperator"), query))
-            for (query->First(); !query->Eof(); query->Next()) {
-                const QString name = query->FieldAsString(QStringLiteral("AuditOperator"));
-                ui->cboOperator->addItem(name, name);
-            }
-        db->FreeQuery(query);
-    }
+    for (const QString& name : FWorkstation.Store().AuditTrail().Operators())
+        ui->cboOperator->addItem(name, name);
     ui->cboKind->clear();
     ui->cboKind->addItem(Tr("(all)"), QString());
     for (const char* kind : Kinds)
@@ -123,25 +116,15 @@ TAuditFilter TfrmAuditTrail::Filter() const
 void TfrmAuditTrail::Reload()
 {
     ui->VSTAuditTrail->clear();
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db)
-        return;
-    std::unique_ptr<TMyQuery> query;
+    QVector<TAuditEntry> rows;
+    const TStoreResult read = FWorkstation.Store().AuditTrail().Read(Filter(), RowLimit, rows);
+    if (!read)
+        FWorkstation.DataLog()->Log(QStringLiteral("Error: ") + read.Reason());
     QList<QTreeWidgetItem*> items;
-    if (db->Query(TAuditTrail::SelectStatement(*db, Filter(), RowLimit), query)) {
-        for (query->First(); !query->Eof(); query->Next()) {
-            const QDateTime when = query->FieldAsDateTime(QStringLiteral("AuditDate"));
-            auto* item = new QTreeWidgetItem(QStringList{
-                when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), query->FieldAsString(QStringLiteral("AuditOperator")),
-                KindText(query->FieldAsString(QStringLiteral("AuditKind"))), query->FieldAsString(QStringLiteral("AuditKey")),
-                query->FieldAsString(QStringLiteral("AuditField")), query->FieldAsString(QStringLiteral("AuditBefore")),
-                query->FieldAsString(QStringLiteral("AuditAfter"))});
-            items << item;
-        }
-    } else {
-        FWorkstation.DataLog()->Log(QStringLiteral("Error: ") + db->GetLastError());
-    }
-    db->FreeQuery(query);
+    items.reserve(rows.size());
+    for (const TAuditEntry& row : std::as_const(rows))
+        items << new QTreeWidgetItem(QStringList{row.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), row.Operator,
+                                                 KindText(row.Kind), row.Key, row.Field, row.Before, row.After});
     ui->VSTAuditTrail->addTopLevelItems(items);
     ui->lblCount->setText(items.size() >= RowLimit ? TrFormat("The newest %d changes", {QString::number(items.size())})
                                                    : TrFormat("%d changes", {QString::number(items.size())}));

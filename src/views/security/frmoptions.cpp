@@ -1,22 +1,18 @@
 #include "frmoptions.h"
 #include "ui_frmoptions.h"
 
-#include "common/inifile.h"
 #include "common/programfolder.h"
 #include "common/translation.h"
+#include "store/optionstore.h"
 #include "ui/dialogservice.h"
 
-#include <QCryptographicHash>
+#include <QBuffer>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
 
 namespace {
-const QString Section = QStringLiteral("settings");
-const QString PrintImage = QStringLiteral("printimage.bmp");
-
 QString PictureFilter()
 {
     QStringList patterns;
@@ -26,14 +22,15 @@ QString PictureFilter()
 }
 } // namespace
 
-TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmOptions>())
+TfrmOptions::TfrmOptions(QWidget* parent, TOptionStore* store)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmOptions>()), FStore(store)
 {
     ui->setupUi(this);
-    const TIniFile settings(ProgramSettingsFile());
+    const QStringList captions = TOptionStore::Captions();
     QLineEdit* const edits[4] = {ui->txtCustom1, ui->txtCustom2, ui->txtCustom3, ui->txtCustom4};
     for (int n = 0; n < 4; ++n)
-        edits[n]->setText(settings.ReadString(Section, QStringLiteral("custom%1").arg(n + 1), QStringLiteral("Custom %1").arg(n + 1)));
-    const QString current = ProgramFile(PrintImage);
+        edits[n]->setText(captions.value(n));
+    const QString current = TOptionStore::PictureFile();
     if (QFileInfo::exists(current))
         LoadPicture(current);
 
@@ -52,7 +49,7 @@ void TfrmOptions::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
 }
 
-void TfrmOptions::Execute()
+void TfrmOptions::ShowModal()
 {
     Dialogs().Exec(*this);
 }
@@ -79,31 +76,23 @@ void TfrmOptions::cmdLoadDefaultClick()
     LoadPicture(ProgramFile(QStringLiteral("printdefault.bmp")));
 }
 
-TAuditRows TfrmOptions::SavedSettings() const
-{
-    const TIniFile settings(ProgramSettingsFile());
-    TAuditFields fields;
-    for (int n = 1; n <= 4; ++n) {
-        const QString key = QStringLiteral("custom%1").arg(n);
-        fields.push_back({key, settings.ReadString(Section, key, QStringLiteral("Custom %1").arg(n))});
-    }
-    QFile picture(ProgramFile(PrintImage));
-    fields.push_back({PictureField(), picture.open(QIODevice::ReadOnly)
-                                          ? QString::fromLatin1(QCryptographicHash::hash(picture.readAll(), QCryptographicHash::Sha256).toHex())
-                                          : QString()});
-    return {{Section, fields}};
-}
-
 void TfrmOptions::cmdOKClick()
 {
-    const TAuditRows before = OnSaved ? SavedSettings() : TAuditRows();
-    TIniFile settings(ProgramSettingsFile());
-    const QLineEdit* const edits[4] = {ui->txtCustom1, ui->txtCustom2, ui->txtCustom3, ui->txtCustom4};
-    for (int n = 0; n < 4; ++n)
-        settings.WriteString(Section, QStringLiteral("custom%1").arg(n + 1), edits[n]->text());
-    if (!FPicture.isNull() && !FPicture.save(ProgramFile(PrintImage), "BMP"))
-        ShowError(this, TrFormat("The print image could not be saved as %s.", {ProgramFile(PrintImage)}));
-    if (OnSaved)
-        OnSaved(before, SavedSettings());
+    TSiteOptions options;
+    for (const QLineEdit* edit : {ui->txtCustom1, ui->txtCustom2, ui->txtCustom3, ui->txtCustom4})
+        options.Captions << edit->text();
+    if (!FPicture.isNull()) {
+        QBuffer bitmap(&options.Picture);
+        bitmap.open(QIODevice::WriteOnly);
+        if (!FPicture.save(&bitmap, "BMP")) {
+            ShowError(this, TrFormat("The print image could not be saved as %s.", {TOptionStore::PictureFile()}));
+            return;
+        }
+    }
+    const TStoreResult result = FStore ? FStore->Save(options) : TOptionStore::Write(options);
+    if (!result) {
+        ShowError(this, TrFormat("The options could not be saved: %s", {result.Reason()}));
+        return;
+    }
     accept();
 }

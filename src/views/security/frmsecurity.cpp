@@ -6,9 +6,7 @@
 #include "workstation/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
-#include "db/audittrail.h"
-#include "db/mydbconnector.h"
-#include "db/passwordhash.h"
+#include "store/sitestore.h"
 #include "ui/dialogservice.h"
 #include "ui/treelist.h"
 
@@ -18,17 +16,6 @@
 
 namespace {
 const QString FormName = QStringLiteral("frmSecurity");
-const QString NewAccountLogin = QStringLiteral("initpwd");
-
-// The operators' accounts as the audit trail records them (the rows of the condition, or all);
-// a password only as "changed".
-void WatchOperators(TAuditTrail& audit, const QString& condition)
-{
-    audit.Watch(QStringLiteral("Operator"),
-                QStringLiteral("SELECT SecurityGroup, SecurityTitle, SecUsername, SecurityRights, SecPassword FROM Security")
-                    + (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition),
-                {QStringLiteral("SecPassword")});
-}
 } // namespace
 
 TfrmSecurity::TfrmSecurity(TWorkstation& workstation, TViewHost& host, QWidget* parent)
@@ -85,26 +72,10 @@ void TfrmSecurity::LoadUsers()
         const QSignalBlocker quiet(ui->VSTUsers);
         ui->VSTUsers->clear();
     }
-    FUsers.clear();
     ui->pnlSecUser->hide();
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db || !db->IsConnected())
-        return;
-    std::unique_ptr<TMyQuery> query;
-    if (db->Query(QStringLiteral("SELECT SecurityGroup, SecurityTitle, SecurityRights, SecUsername FROM Security "
-                                 "ORDER BY SecurityGroup ASC"),
-                  query)) {
-        for (query->First(); !query->Eof(); query->Next()) {
-            TSecurityUser user;
-            user.SecurityGroup = query->FieldAsInteger(QStringLiteral("SecurityGroup"));
-            user.SecurityTitle = query->FieldAsString(QStringLiteral("SecurityTitle"));
-            user.SecurityRights = query->FieldAsString(QStringLiteral("SecurityRights")).left(4);
-            user.SecUsername = query->FieldAsString(QStringLiteral("SecUsername")).left(50);
-            FUsers << user;
-            ui->VSTUsers->addTopLevelItem(new QTreeWidgetItem(QStringList{user.SecurityTitle}));
-        }
-    }
-    db->FreeQuery(query);
+    FUsers = FWorkstation.Store().Operators().List();
+    for (const TSecurityUser& user : std::as_const(FUsers))
+        ui->VSTUsers->addTopLevelItem(new QTreeWidgetItem(QStringList{user.SecurityTitle}));
 }
 
 int TfrmSecurity::SelectedRow() const
@@ -153,72 +124,27 @@ void TfrmSecurity::cmdSaveUserClick()
         ShowInformation(this, Tr("Passwords do not match!"));
         return;
     }
-    // Without the Security right nobody at this desk could manage the operators any more.
-    if (user.SecurityGroup == FWorkstation.CurrentUser().SecurityGroup && !ui->chkSecurity->isChecked()) {
-        ShowInformation(this, Tr("You cannot take the Security / users right away from your own account: nobody could manage the operators any more."));
+    const TStoreResult result = FWorkstation.Store().Operators().Save(
+        user.SecurityGroup, {ui->txtTitle->text(), ui->txtUsername->text(), TickedRights(), password});
+    if (result.IsRefusal()) {
+        ShowInformation(this, result.Reason());
         return;
     }
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db)
-        return;
-    const QString userName = ui->txtUsername->text();
-    if (userName != user.SecUsername) {
-        // Another account of that name (letter case aside, as the login finds it).
-        std::unique_ptr<TMyQuery> query;
-        const bool taken = db->Query(QStringLiteral("SELECT * FROM Security WHERE (SecUsername = %1) AND (SecurityGroup <> %2)")
-                                         .arg(db->Quote(userName))
-                                         .arg(user.SecurityGroup),
-                                     query)
-            && query->RecordCount() > 0;
-        db->FreeQuery(query);
-        if (taken) {
-            ShowInformation(this, Tr("The username already exists!"));
-            return;
-        }
-    }
-    QString sql = QStringLiteral("UPDATE Security SET SecurityTitle = %1, SecUsername = %2, SecurityRights = %3, "
-                                 "SecurityRights2 = \"0000\", SecurityRights3 = \"0000\", SecurityRights4 = \"0000\" ")
-                      .arg(db->Quote(ui->txtTitle->text()), db->Quote(userName),
-                           db->Quote(QStringLiteral("%1").arg(TickedRights(), 4, 16, QLatin1Char('0')).toUpper()));
-    if (!password.isEmpty()) {
-        // Stored as the login checks it: hashed, never as typed.
-        const QString hash = HashPassword(password);
-        if (hash.isEmpty()) {
-            ShowError(this, Tr("The password could not be stored."));
-            return;
-        }
-        sql += QStringLiteral(", SecPassword = %1 ").arg(db->Quote(hash));
-    }
-    sql += QStringLiteral("WHERE SecurityGroup = %1").arg(user.SecurityGroup);
-    TAuditTrail audit(db, AuditOperator(FWorkstation));
-    WatchOperators(audit, QStringLiteral("SecurityGroup = %1").arg(user.SecurityGroup));
-    audit.Begin();
-    const bool saved = db->ExecuteAny(sql);
-    if (!audit.Commit() || !saved) {
-        FWorkstation.ActionLog().Log(QStringLiteral("Changing user ") + user.SecUsername + QStringLiteral(" failed: ")
-                                     + db->GetLastError());
-        ShowError(this, TrFormat("The user could not be saved: %s", {db->GetLastError()}));
+    if (!result) {
+        ShowError(this, TrFormat("The user could not be saved: %s", {result.Reason()}));
         return;
     }
-    FWorkstation.ActionLog().Log(QStringLiteral("Changed user ") + user.SecUsername + QStringLiteral(" -> ") + userName);
     LoadUsers();
 }
 
 void TfrmSecurity::mnuAddClick()
 {
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    const QString hash = HashPassword(NewAccountLogin);
-    if (!db || hash.isEmpty())
+    const TStoreResult result = FWorkstation.Store().Operators().Add();
+    if (!result) {
+        ShowError(this, result.Reason());
         return;
-    TAuditTrail audit(db, AuditOperator(FWorkstation));
-    WatchOperators(audit, QString());
-    audit.Begin();
-    const bool added = db->Execute(QStringLiteral("INSERT INTO Security (SecurityTitle, SecurityRights, SecUsername, SecPassword, "
-                                                  "SecurityRights2, SecurityRights3, SecurityRights4) VALUES(\"New user\", "
-                                                  "\"0001\", %1, %2, \"0000\", \"0000\", \"0000\")")
-                                       .arg(db->Quote(NewAccountLogin), db->Quote(hash)));
-    if (audit.Commit() && added)
-        LoadUsers();
+    }
+    LoadUsers();
 }
 
 void TfrmSecurity::mnuDeleteClick()
@@ -227,20 +153,21 @@ void TfrmSecurity::mnuDeleteClick()
     if (row < 0)
         return;
     const TSecurityUser user = FUsers.at(row);
-    if (user.SecurityGroup == 1 || FUsers.size() == 1) {
-        ShowInformation(this, Tr("Cannot delete last / first user"));
+    const QString refusal = FWorkstation.Store().Operators().RemovalRefusal(user.SecurityGroup);
+    if (!refusal.isEmpty()) {
+        ShowInformation(this, refusal);
         return;
     }
     if (!AskYesNo(this, TrFormat("Are you sure you want to delete user %s?", {user.SecUsername})))
         return;
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db || !db->IsConnected())
+    const TStoreResult result = FWorkstation.Store().Operators().Remove(user.SecurityGroup);
+    if (result.IsRefusal()) {
+        ShowInformation(this, result.Reason());
         return;
-    TAuditTrail audit(db, AuditOperator(FWorkstation));
-    WatchOperators(audit, QStringLiteral("SecurityGroup = %1").arg(user.SecurityGroup));
-    audit.Begin();
-    const bool deleted =
-        db->Execute(DeleteFrom(db, QStringLiteral("Security")) + QStringLiteral(" WHERE SecurityGroup = %1").arg(user.SecurityGroup));
-    if (audit.Commit() && deleted)
-        LoadUsers();
+    }
+    if (!result) {
+        ShowError(this, result.Reason());
+        return;
+    }
+    LoadUsers();
 }

@@ -15,7 +15,9 @@ class TViewHost;
 class TWorkstation;
 
 // The operator accounts: title, login name, password (stored hashed, as the login checks it) and
-// rights; add and delete (never the first account, never the only one).
+// rights; add and delete. The operator store says no to what the site may not lose (the first
+// account, the only one, the last with the Security right, one's own Security right) and the
+// view shows why.
 class TfrmSecurity : public QWidget {
     Q_OBJECT
 public:
