@@ -13,6 +13,7 @@
 #include "ui/dialogservice.h"
 #include "ui/exportfile.h"
 #include "ui/windowplacement.h"
+#include "views/cardholders/cardholderviews.h"
 
 #include <QCloseEvent>
 #include <QFile>
