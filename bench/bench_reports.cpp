@@ -9,10 +9,10 @@
 #include "db/sqlitekey.h"
 #include "db/sqldialect.h"
 #include "link/zepnode.h"
-#include "views/monitor/cardholdernames.h"
+#include "store/reportrows.h"
 #include "views/monitor/frmattendance.h"
 #include "views/monitor/mutationlistmodel.h"
-#include "views/monitor/reportrows.h"
+#include "views/monitor/timeattendancemodel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,8 +84,9 @@ void Paint(QAbstractItemModel* model)
     view.grab();
 }
 
-// The statement as the engine runs it, every column of every row read; returns the row count.
-qint64 RawRows(const QString& accessSql)
+// The statement as the engine runs it, its values bound, every column of every row read;
+// returns the row count.
+qint64 RawRows(const TReportStatement& access)
 {
     static sqlite3* raw = [] {
         sqlite3* db = nullptr;
@@ -94,7 +95,7 @@ qint64 RawRows(const QString& accessSql)
         OpenKeyedFile(qEnvironmentVariable("ZEP_BULK_DB"), TMyMSAccess::DatabasePassword, SQLITE_OPEN_READONLY, db, scheme, error);
         return db;
     }();
-    const TSqlTranslation translated = TranslateSql(accessSql, TSqlEngine::SQLite);
+    const TSqlTranslation translated = TranslateSql(access.Sql, TSqlEngine::SQLite);
     // The engine's own date and time functions where the connector adds Access's.
     QString text = translated.Steps.value(0).Sql;
     text.replace(QLatin1String("DateValue("), QLatin1String("date("), Qt::CaseInsensitive);
@@ -103,6 +104,15 @@ qint64 RawRows(const QString& accessSql)
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(raw, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
         return -1;
+    for (int i = 0; i < access.Values.size(); ++i) {
+        const QVariant& value = access.Values[i];
+        if (TMyDBConnector::ValueKind(value) == TMyDBConnector::TValueKind::Integer) {
+            sqlite3_bind_int64(statement, i + 1, value.toLongLong());
+        } else {
+            const QByteArray text = TMyDBConnector::ValueText(value).toUtf8();
+            sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+    }
     qint64 rows = 0, bytes = 0;
     while (sqlite3_step(statement) == SQLITE_ROW) {
         for (int c = 0; c < sqlite3_column_count(statement); ++c)
@@ -122,11 +132,11 @@ qint64 RawRows(const QString& accessSql)
     }
 
 // The newest 100 000: the last 40 days hold more, the history lists the first 100 000 of them.
-QString NewestStatement(TBulk& bulk)
+TReportStatement NewestStatement(TBulk& bulk)
 {
     return MutationHistoryStatement(*bulk.Db, bulk.LastDay.addDays(-40), bulk.LastDay, {});
 }
-QString OneCardMonthStatement(TBulk& bulk)
+TReportStatement OneCardMonthStatement(TBulk& bulk)
 {
     TMutationFilter filter;
     filter.Cards = {bulk.Card};
@@ -161,7 +171,7 @@ void RawRefresh(benchmark::State& state, const std::function<qint64()>& rows)
         state.counters["rows"] = double(rows());
 }
 
-void History(benchmark::State& state, const QString& sql)
+void History(benchmark::State& state, const TReportStatement& sql)
 {
     NEED_BULK(state);
     ViewRefresh(state, [&](benchmark::State& run) {
@@ -180,7 +190,7 @@ BENCHMARK(BM_HistoryNewest100000)->Unit(benchmark::kMillisecond)->UseRealTime()-
 void BM_HistoryNewest100000Raw(benchmark::State& state)
 {
     NEED_BULK(state);
-    const QString sql = NewestStatement(bulk);
+    const TReportStatement sql = NewestStatement(bulk);
     RawRefresh(state, [&] { return RawRows(sql); });
 }
 BENCHMARK(BM_HistoryNewest100000Raw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -192,8 +202,7 @@ void BM_HistoryNames100000(benchmark::State& state)
     std::deque<std::shared_ptr<const TMutationRow>> list;
     LoadMutationRows(*bulk.Db, NewestStatement(bulk), bulk.Texts, bulk.Nodes, list);
     for (auto _ : state) {
-        TCardHolderNames names;
-        names.Load(bulk.Db.get());
+        const TCardNameIndex names = TCardNameIndex::Read(*bulk.Db);
         qint64 found = 0;
         for (const auto& row : list)
             found += !names.Find(row->CardNumber).isEmpty();
@@ -208,7 +217,7 @@ BENCHMARK(BM_HistoryOneCardMonth)->Unit(benchmark::kMillisecond)->UseRealTime()-
 void BM_HistoryOneCardMonthRaw(benchmark::State& state)
 {
     NEED_BULK(state);
-    const QString sql = OneCardMonthStatement(bulk);
+    const TReportStatement sql = OneCardMonthStatement(bulk);
     RawRefresh(state, [&] { return RawRows(sql); });
 }
 BENCHMARK(BM_HistoryOneCardMonthRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
@@ -230,7 +239,7 @@ BENCHMARK(BM_AttendanceRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 void BM_AttendanceRefreshRaw(benchmark::State& state)
 {
     NEED_BULK(state);
-    RawRefresh(state, [] { return RawRows(QStringLiteral("SELECT * FROM Attendance")); });
+    RawRefresh(state, [] { return RawRows({QStringLiteral("SELECT * FROM Attendance"), {}}); });
 }
 BENCHMARK(BM_AttendanceRefreshRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
@@ -267,16 +276,17 @@ void BM_TimeAttendanceMonthPerCardHolder(benchmark::State& state)
 {
     NEED_BULK(state);
     const TReportPeriod period = LastMonth(bulk);
-    const QString condition = TimeAttendanceStayStatement(*bulk.Db, period).section(QStringLiteral(" WHERE "), 1);
+    const TReportStatement all = TimeAttendanceStayStatement(*bulk.Db, period);
+    const QString sql = QStringLiteral("SELECT CardNumber, InDate, InNodeNr, OutDate, OutNodeNr FROM TimeAttendance WHERE "
+                                       "(CardNumber = ?) AND ")
+        + all.Sql.section(QStringLiteral(" WHERE "), 1);
+    const TReportStatement cardStatement = TimeAttendanceCardStatement(*bulk.Db, period, 0);
     for (auto _ : state) {
         std::unique_ptr<TMyQuery> cards, stays;
-        bulk.Db->Query(TimeAttendanceCardStatement(*bulk.Db, period, 0), cards);
+        bulk.Db->Query(cardStatement.Sql, cardStatement.Values, cards);
         qint64 rows = 0;
         for (cards->First(); !cards->Eof(); cards->Next()) {
-            bulk.Db->Query(QStringLiteral("SELECT CardNumber, InDate, InNodeNr, OutDate, OutNodeNr FROM TimeAttendance WHERE "
-                                          "(CardNumber = %1) AND %2")
-                               .arg(bulk.Db->Quote(TMyQuery::ToText(cards->Field(0))), condition),
-                           stays);
+            bulk.Db->Query(sql, QVariantList{TMyQuery::ToText(cards->Field(0))} + all.Values, stays);
             rows += stays->RecordCount();
         }
         state.counters["stays"] = double(rows);

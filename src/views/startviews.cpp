@@ -1,5 +1,6 @@
 #include "startviews.h"
 
+#include "store/sitestore.h"
 #include "workstation/workstation.h"
 #include "ui/viewhost.h"
 #include "views/admin/adminviews.h"
@@ -29,7 +30,7 @@ TfrmMutations* StartViews(TWorkstation& workstation, TViewHost& host, QProgressB
     InstallBackupCommands(workstation, host);
     InstallAlarmViews(workstation, host);
 
-    live->LoadInitial(workstation.DBConnector(), progress);
+    live->LoadInitial([&workstation, live] { return workstation.Store().Reports().NewestMutations(live->MaxMutations()); }, progress);
     workstation.CompleteStartup(live);
     return live;
 }

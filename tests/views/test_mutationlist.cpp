@@ -174,7 +174,7 @@ TEST(MutationList, InitialLoadAndNameWorker)
     TTextTables texts;
     texts.Fill();
     TfrmMutations view(&nodes, &texts, 3);
-    view.LoadInitial(&db, nullptr);
+    view.LoadInitial([&] { return LoadNewestMutations(db, view.MaxMutations()); }, nullptr);
     ASSERT_EQ(view.Model()->rowCount(), 3); // the newest three, oldest first
     EXPECT_EQ(view.Model()->Row(0)->MutDate.time(), QTime(14, 2));
     EXPECT_EQ(view.Model()->Row(2)->CardHolder, "Zoë");
@@ -193,7 +193,7 @@ TEST(MutationList, InitialLoadAndNameWorker)
     TMutationListModel model;
     model.Append(Row(MutGranted, 1, "abcdef01", "x"), 0);
     model.Append(Row(MutGranted, 1, "99999999", "x"), 0);
-    auto* worker = new TFetchNamesThread(&db, {"abcdef01", "99999999"});
+    auto* worker = new TFetchNamesThread(TCardNameIndex::Read(db), {"abcdef01", "99999999"});
     QObject::connect(worker, &TFetchNamesThread::NamesFetched, &model, &TMutationListModel::ApplyNames);
     // Wait on the model: the names are applied on this thread, after the worker emitted.
     QSignalSpy applied(&model, &TMutationListModel::dataChanged);
@@ -203,7 +203,7 @@ TEST(MutationList, InitialLoadAndNameWorker)
     EXPECT_EQ(model.Row(1)->CardHolder, "");
 
     // A stopped worker reports nothing.
-    auto* stopped = new TFetchNamesThread(&db, {"abcdef01"});
+    auto* stopped = new TFetchNamesThread(TCardNameIndex::Read(db), {"abcdef01"});
     QSignalSpy none(stopped, &TFetchNamesThread::NamesFetched);
     QSignalSpy done(stopped, &QThread::finished);
     stopped->Stop();

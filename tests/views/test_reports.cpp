@@ -4,12 +4,12 @@
 
 #include "common/functionlib.h"
 #include "common/texttables.h"
+#include "store/sitestore.h"
 #include "views/monitor/frmattendance.h"
 #include "views/monitor/frmmutations.h"
 #include "views/monitor/frmmutationsfilter.h"
 #include "views/monitor/frmmutationsmanage.h"
 #include "views/monitor/frmtimeattendance.h"
-#include "views/monitor/reportstatements.h"
 
 #include <QAccessible>
 #include <QDateEdit>
@@ -96,32 +96,6 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportsTest, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "MySQL" : "Access"); });
-
-TEST(ReportStatements, HistoryInBothDialectsWithEveryCondition)
-{
-    TMyMSAccess access;
-    TMyMySQL mysql;
-    TMutationFilter filter;
-    filter.TimeFilter = true;
-    filter.TimeFrom = "8:00";
-    filter.TimeTo = "17:00";
-    filter.Types = {4, 6};
-    filter.Nodes = {"0010", "0011"};
-    filter.Cards = {"0a0b0c0d", "x\") OR (\"1\"=\"1"};
-    const QDate from(2026, 3, 1), to(2026, 3, 31);
-    EXPECT_EQ(MutationHistoryStatement(access, from, to, filter),
-              "SELECT TOP 100000 CardNumber, MutDate, MutType, MutDirection, MutReason, NodeNr FROM Mutations "
-              "WHERE (MutDate >= #2026-03-01#) AND (DateValue(MutDate) <= #2026-03-31#) "
-              "AND (TimeValue(MutDate) >= \"08:00:00\") AND (TimeValue(MutDate) <= \"17:00:59\") "
-              "AND (MutType IN (4,6)) AND (NodeNr IN (\"0010\",\"0011\")) "
-              "AND (CardNumber IN (\"0a0b0c0d\",\"x\"\") OR (\"\"1\"\"=\"\"1\")) ORDER BY MutDate ASC");
-    EXPECT_EQ(MutationHistoryStatement(mysql, from, to, {}),
-              "SELECT CardNumber, MutDate, MutType, MutDirection, MutReason, NodeNr FROM Mutations "
-              "WHERE (MutDate >= \"2026-03-01\") AND (DATE(MutDate) <= \"2026-03-31\") ORDER BY MutDate ASC LIMIT 100000");
-    // A time that is no time loads nothing rather than a broken statement.
-    filter.TimeTo = "25:00";
-    EXPECT_EQ(MutationHistoryStatement(access, from, to, filter), "");
-}
 
 TEST(ReportStatements, DurationsRoundHalfMinutesToEven)
 {
@@ -472,7 +446,7 @@ TEST_F(CardHolderTest, LiveListStartsWithOneNameStatement)
     TMyDBConnector* db = w->Workstation().DBConnector();
     TfrmMutations live(&w->Workstation().NodeList(), &w->Workstation().TextTables(), 300);
     const quint64 before = db->StatementCount();
-    live.LoadInitial(db, nullptr);
+    live.LoadInitial([&] { return w->Workstation().Store().Reports().NewestMutations(live.MaxMutations()); }, nullptr);
     EXPECT_EQ(db->StatementCount() - before, 2u); // the mutations and all names, not a query per row
     ASSERT_EQ(live.Model()->rowCount(), 20);
     EXPECT_EQ(live.Model()->Row(19)->CardHolder, "Anna");

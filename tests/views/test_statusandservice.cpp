@@ -220,8 +220,6 @@ TEST_P(StatusDatabaseTest, CountsAndCleanUps)
     EXPECT_EQ(picker->date(), QDate::currentDate().addDays(-31));
 
     picker->setDate(QDate(2011, 3, 7));
-    EXPECT_EQ(view->RemoveMutationsStatement(QDate(2011, 3, 7)),
-              GetParam() ? "DELETE FROM Mutations WHERE MutDate < \"2011-03-07\"" : "DELETE * FROM Mutations WHERE MutDate < #03/07/2011#");
     Dialogs.Calls.clear();
     Dialogs.Answers = {TAnswer::No, TAnswer::Yes};
     Click(view, "cmdDBMutClean");

@@ -4,11 +4,11 @@
 #include "views/cardholders/cardholderviews.h"
 #include "views/cardholders/frmuploadcardholders.h"
 
+#include "store/sitestore.h"
 #include "workstation/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
 #include "common/zepdatalog.h"
-#include "db/mydbconnector.h"
 #include "link/zepconnector.h"
 #include "link/zepserver.h"
 #include "ui/dialogservice.h"
@@ -119,12 +119,12 @@ TfrmStatusAndService::TfrmStatusAndService(TWorkstation& workstation, TViewHost&
     });
     connect(ui->cmdDBMutClean, &QPushButton::clicked, this, &TfrmStatusAndService::cmdDBMutCleanClick);
     connect(ui->cmdDBNodesClean, &QPushButton::clicked, this, [this] {
-        Clean(TrNoop("Are you sure you want to remove all nodes that have the status Deleted?"),
-              RemoveDeletedStatement(QStringLiteral("Node")), QStringLiteral("Removed deleted nodes"));
+        Clean(Tr("Are you sure you want to remove all nodes that have the status Deleted?"),
+              [this] { return FWorkstation.Store().Mutations().RemoveDeletedNodes(); });
     });
     connect(ui->cmdDBCardholders, &QPushButton::clicked, this, [this] {
-        Clean(TrNoop("Are you sure you want to remove all cardholders that have the status Deleted?"),
-              RemoveDeletedStatement(QStringLiteral("CardHolders")), QStringLiteral("Removed deleted cardholders"));
+        Clean(Tr("Are you sure you want to remove all cardholders that have the status Deleted?"),
+              [this] { return FWorkstation.Store().Mutations().RemoveDeletedCardHolders(); });
     });
 
     // Debug tab.
@@ -190,85 +190,47 @@ void TfrmStatusAndService::cmdServiceUploadCardHoldersClick()
     TfrmUploadCardHolders::Execute(FWorkstation, FHost);
 }
 
-namespace {
-// The single number of a COUNT query; false when the query fails.
-bool Count(TMyDBConnector* db, const QString& sql, int& count)
-{
-    std::unique_ptr<TMyQuery> query;
-    const bool ok = db && db->Query(sql, query) && query->RecordCount() == 1;
-    if (ok)
-        count = TMyQuery::ToInteger(query->Field(0));
-    if (db)
-        db->FreeQuery(query);
-    return ok;
-}
-} // namespace
-
 void TfrmStatusAndService::RefreshDatabase()
 {
     ui->dtpDBMut->setDate(QDate::currentDate().addDays(-MutationDaysKept));
-    TMyDBConnector* db = FWorkstation.DBConnector();
+    TMutationStore& store = FWorkstation.Store().Mutations();
     int count = 0;
-    if (Count(db, QStringLiteral("SELECT COUNT(*) FROM Mutations"), count))
+    if (store.Count(TStoredCount::Mutations, count))
         ui->lblDBMutVal->setText(TrFormat("%d records", {QString::number(count)}));
     const struct {
         QLabel* Label;
         const char* Format;
-        const char* Active;
-        const char* Deleted;
+        TStoredCount Active;
+        TStoredCount Deleted;
     } pairs[] = {
-        {ui->lblDBNodesVal, TrNoop("%d active nodes, %d deleted"), "SELECT COUNT(NodeID) FROM Node WHERE NOT Deleted",
-         "SELECT COUNT(NodeID) FROM Node WHERE Deleted"},
-        {ui->lblDBCardholdersVal, TrNoop("%d cardholders, %d deleted"),
-         "SELECT COUNT(CardNumber) FROM CardHolders WHERE NOT Deleted", "SELECT COUNT(CardNumber) FROM CardHolders WHERE Deleted"},
+        {ui->lblDBNodesVal, TrNoop("%d active nodes, %d deleted"), TStoredCount::ActiveNodes, TStoredCount::DeletedNodes},
+        {ui->lblDBCardholdersVal, TrNoop("%d cardholders, %d deleted"), TStoredCount::ActiveCardHolders,
+         TStoredCount::DeletedCardHolders},
     };
     for (const auto& p : pairs) {
+        // An active count that cannot be read shows as 0.
         int active = 0, deleted = 0;
-        if (!Count(db, QString::fromLatin1(p.Active), active))
-            active = 0;
-        if (Count(db, QString::fromLatin1(p.Deleted), deleted))
+        store.Count(p.Active, active);
+        if (store.Count(p.Deleted, deleted))
             p.Label->setText(TrFormat(p.Format, {QString::number(active), QString::number(deleted)}));
     }
-}
-
-QString TfrmStatusAndService::RemoveMutationsStatement(const QDate& day) const
-{
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    // Before midnight at the start of the day: the day's own mutations stay.
-    if (db && db->GetDBType() == QLatin1String("mysql"))
-        return QStringLiteral("DELETE FROM Mutations WHERE MutDate < \"%1\"").arg(day.toString(QStringLiteral("yyyy-MM-dd")));
-    return QStringLiteral("DELETE * FROM Mutations WHERE MutDate < #%1#").arg(day.toString(QStringLiteral("MM/dd/yyyy")));
-}
-
-QString TfrmStatusAndService::RemoveDeletedStatement(const QString& table) const
-{
-    return DeleteFrom(FWorkstation.DBConnector(), table) + QStringLiteral(" WHERE Deleted");
 }
 
 void TfrmStatusAndService::cmdDBMutCleanClick()
 {
     const QDate day = ui->dtpDBMut->date();
     const QString shown = QLocale().toString(day, QLocale::ShortFormat);
-    const QString question = TrFormat("Are you sure you want to remove all records older then %s?", {shown});
-    if (!AskYesNo(this, question))
-        return;
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (db && db->ExecuteAny(RemoveMutationsStatement(day)))
-        FWorkstation.ActionLog().Log(QStringLiteral("Removed mutations before ") + day.toString(Qt::ISODate));
-    else if (FWorkstation.DataLog())
-        FWorkstation.DataLog()->Log(QStringLiteral("Error: ") + (db ? db->GetLastError() : QStringLiteral("not connected")));
-    RefreshDatabase();
+    Clean(TrFormat("Are you sure you want to remove all records older then %s?", {shown}),
+          [this, day] { return FWorkstation.Store().Mutations().RemoveMutationsBefore(day); });
 }
 
-void TfrmStatusAndService::Clean(const char* question, const QString& sql, const QString& done)
+void TfrmStatusAndService::Clean(const QString& question, const std::function<TStoreResult()>& clean)
 {
-    if (!AskYesNo(this, Tr(question)))
+    if (!AskYesNo(this, question))
         return;
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (db && db->ExecuteAny(sql))
-        FWorkstation.ActionLog().Log(done);
-    else if (FWorkstation.DataLog())
-        FWorkstation.DataLog()->Log(QStringLiteral("Error: ") + (db ? db->GetLastError() : QStringLiteral("not connected")));
+    // What was done is in the action log; what failed goes to the data log.
+    if (const TStoreResult result = clean(); !result && FWorkstation.DataLog())
+        FWorkstation.DataLog()->Log(QStringLiteral("Error: ") + result.Reason());
     RefreshDatabase();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
+#include "store/storeresult.h"
+
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -25,10 +28,6 @@ public:
     void ShowStatus();
     // The Database tab's counts; the date picker goes back to today minus 31 days.
     void RefreshDatabase();
-    // The clean-up statements of this engine: mutations before the day (the day itself stays),
-    // deleted nodes, deleted card holders.
-    QString RemoveMutationsStatement(const QDate& day) const;
-    QString RemoveDeletedStatement(const QString& table) const;
     bool StatusTimerActive() const;
 
 protected:
@@ -40,7 +39,8 @@ private:
     void Reset(const char* question, void (TZEPServer::*reset)());
     void cmdServiceUploadCardHoldersClick();
     void cmdDBMutCleanClick();
-    void Clean(const char* question, const QString& sql, const QString& done);
+    // Asks, runs the clean-up and shows the counts again.
+    void Clean(const QString& question, const std::function<TStoreResult()>& clean);
     void cmdSendCommandClick();
 
     std::unique_ptr<Ui::TfrmStatusAndService> ui;

@@ -1,10 +1,10 @@
 #include "fetchnamesthread.h"
 
-TFetchNamesThread::TFetchNamesThread(TMyDBConnector* db, const QStringList& cardNumbers, QObject* parent)
+TFetchNamesThread::TFetchNamesThread(TCardNameIndex names, const QStringList& cardNumbers, QObject* parent)
     : QThread(parent)
     , FCards(cardNumbers)
+    , FNames(std::move(names))
 {
-    FNames.Load(db);
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 

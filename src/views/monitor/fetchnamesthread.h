@@ -1,22 +1,20 @@
 #pragma once
-#include "cardholdernames.h"
+#include "store/reportrows.h"
 
 #include <QStringList>
 #include <QThread>
 
 #include <atomic>
 
-class TMyDBConnector;
-
-// Fills card-holder names into a list in the background. It reads all card holders once on the
-// window thread when it is made, matches the list's card numbers (a copy taken at construction)
-// on its own thread, and hands the names to the window thread with NamesFetched; it never
-// touches a row itself. Stop() before the owner reloads or clears its list: a stopped worker
-// reports nothing. The thread deletes itself when its run ends.
+// Fills card-holder names into a list in the background. It is given every card holder's name
+// (read on the window thread through the report store), matches the list's card numbers (a
+// copy taken at construction) on its own thread, and hands the names to the window thread with
+// NamesFetched; it never touches a row itself. Stop() before the owner reloads or clears its
+// list: a stopped worker reports nothing. The thread deletes itself when its run ends.
 class TFetchNamesThread : public QThread {
     Q_OBJECT
 public:
-    TFetchNamesThread(TMyDBConnector* db, const QStringList& cardNumbers, QObject* parent = nullptr);
+    TFetchNamesThread(TCardNameIndex names, const QStringList& cardNumbers, QObject* parent = nullptr);
     ~TFetchNamesThread() override;
 
     void Stop() { FStopped = true; }
@@ -31,6 +29,6 @@ protected:
 
 private:
     QStringList FCards; // the list's card numbers
-    TCardHolderNames FNames;
+    const TCardNameIndex FNames;
     std::atomic<bool> FStopped{false};
 };

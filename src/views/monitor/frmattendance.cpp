@@ -5,15 +5,12 @@
 
 #include "monitorviews.h"
 #include "mutationlistmodel.h"
-#include "reportrows.h"
 
 #include "store/sitestore.h"
 #include "workstation/workstation.h"
 #include "common/functionlib.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
-#include "db/mydbconnector.h"
-#include "link/zepserver.h"
 #include "ui/dialogservice.h"
 #include "ui/exportfile.h"
 #include "ui/windowplacement.h"
@@ -183,11 +180,10 @@ void TfrmAttendance::Tick()
 void TfrmAttendance::Reload()
 {
     FModel->SetRows({});
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db || !db->IsConnected())
+    if (!FWorkstation.Store().Connected())
         return;
     std::vector<TAttendanceRow> rows;
-    if (LoadAttendanceRows(*db, rows)) {
+    if (FWorkstation.Store().Reports().Attendance(rows)) {
         FModel->SetRows(std::move(rows));
         FStatus[0]->setText(TrFormat("Loaded %d cardholders", {QString::number(FModel->rowCount())}));
     }
@@ -197,14 +193,13 @@ void TfrmAttendance::cmdClearAttendanceClick()
 {
     if (!AskYesNo(this, Tr("Are you sure you want to clear the attendance list?")))
         return;
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db || !db->IsConnected())
+    if (!FWorkstation.Store().Connected())
         return;
-    // Any number of rows: an empty list is cleared in the controller all the same.
-    if (!db->ExecuteAny(DeleteFrom(db, QStringLiteral("Attendance"))))
+    const TStoreResult result = FWorkstation.Store().Mutations().ClearAttendance();
+    if (!result) {
+        ShowError(this, result.Reason());
         return;
-    if (TZEPServer* server = FWorkstation.ZEPServer())
-        server->ClearAttendance();
+    }
     FModel->SetRows({});
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "reportrows.h"
+#include "store/reportrows.h"
 
 #include "common/exporttable.h"
 

@@ -1,12 +1,10 @@
 #include "frmmutations.h"
 #include "ui_frmmutations.h"
 
-#include "cardholdernames.h"
 #include "mutationlistmenu.h"
 
 #include "common/texttables.h"
 #include "common/translation.h"
-#include "db/mydbconnector.h"
 #include "link/zepnode.h"
 #include "ui/windowplacement.h"
 
@@ -123,51 +121,29 @@ void TfrmMutations::Flush()
         ScrollToLast();
 }
 
-void TfrmMutations::LoadInitial(TMyDBConnector* db, QProgressBar* progress)
+void TfrmMutations::LoadInitial(const std::function<std::vector<TMutationRow>()>& read, QProgressBar* progress)
 {
     QCoreApplication::processEvents();
-    if (!db || !db->IsConnected())
+    const std::vector<TMutationRow> rows = read();
+    if (rows.empty())
         return;
-    const QString n = QString::number(FMaxMutations);
-    const QString sql =
-        db->GetDBType() == QLatin1String("mysql")
-            ? QStringLiteral("SELECT CardNumber, MutDate, MutType, MutDirection, MutReason, NodeNr FROM Mutations "
-                             "ORDER BY MutDate DESC LIMIT ") + n
-            : QStringLiteral("SELECT TOP ") + n +
-                  QStringLiteral(" CardNumber, MutDate, MutType, MutDirection, MutReason, NodeNr FROM Mutations "
-                                 "ORDER BY MutDate DESC");
-    std::unique_ptr<TMyQuery> query;
-    if (db->Query(sql, query) && query->RecordCount() > 0) {
-        // All names with one statement, not one per row.
-        TCardHolderNames names;
-        names.Load(db);
-        if (progress) {
-            progress->setRange(1, query->RecordCount());
-            progress->setValue(1);
-        }
-        int i = 1;
-        for (query->Last(); query->RecNo() >= 0; query->Prior(), ++i) {
-            TMutationRow row;
-            row.CardNumber = query->FieldAsString(QStringLiteral("CardNumber")).left(8);
-            row.MutDate = query->FieldAsDateTime(QStringLiteral("MutDate"));
-            row.MutType = uint8_t(query->FieldAsInteger(QStringLiteral("MutType")));
-            row.MutDirection = uint8_t(query->FieldAsInteger(QStringLiteral("MutDirection")));
-            row.MutReason = uint8_t(query->FieldAsInteger(QStringLiteral("MutReason")));
-            if (FTexts) {
-                row.MutText = FTexts->MutationTypeText(row.MutType);
-                row.AlertText = FTexts->MutationReasonText(row.MutReason);
-            }
-            row.NodeNr = query->FieldAsString(QStringLiteral("NodeNr")).left(4);
-            row.NodeText = NodeText(row.NodeNr);
-            row.CardHolder = names.Find(row.CardNumber);
-            AddMutationRow(row);
-            Flush();
-            if (progress)
-                progress->setValue(i);
-            QCoreApplication::processEvents();
-        }
+    if (progress) {
+        progress->setRange(1, int(rows.size()));
+        progress->setValue(1);
     }
-    db->FreeQuery(query);
+    int i = 1;
+    for (TMutationRow row : rows) {
+        if (FTexts) {
+            row.MutText = FTexts->MutationTypeText(row.MutType);
+            row.AlertText = FTexts->MutationReasonText(row.MutReason);
+        }
+        row.NodeText = NodeText(row.NodeNr);
+        AddMutationRow(row);
+        Flush();
+        if (progress)
+            progress->setValue(i++);
+        QCoreApplication::processEvents();
+    }
 }
 
 void TfrmMutations::UpdatePopupMenu()

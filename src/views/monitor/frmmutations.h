@@ -16,7 +16,6 @@ class QMdiSubWindow;
 class QMenu;
 class TMutationListMenu;
 class QProgressBar;
-class TMyDBConnector;
 class TNodeList;
 struct TTextTables;
 
@@ -28,9 +27,10 @@ public:
     TfrmMutations(TNodeList* nodes, const TTextTables* texts, int maxMutations, QWidget* parent = nullptr);
     ~TfrmMutations() override;
 
-    // Fills the list with the newest stored mutations, oldest first; progress (may be null)
-    // follows the rows.
-    void LoadInitial(TMyDBConnector* db, QProgressBar* progress);
+    // Lets the window paint, then fills the list with the stored mutations `read` gives (the
+    // newest, oldest first, with their names) and their texts; progress (may be null) follows
+    // the rows.
+    void LoadInitial(const std::function<std::vector<TMutationRow>()>& read, QProgressBar* progress);
     // Keeps the frame's child window from closing: it is minimised instead.
     void AttachTo(QMdiSubWindow* window);
 

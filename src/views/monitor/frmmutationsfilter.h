@@ -1,5 +1,5 @@
 #pragma once
-#include "reportstatements.h"
+#include "store/reportstatements.h"
 
 #include <QDialog>
 

@@ -2,17 +2,15 @@
 #include "ui_frmmutationsmanage.h"
 
 #include "fetchnamesthread.h"
-#include "reportrows.h"
 #include "monitorviews.h"
 #include "frmmutationsfilter.h"
 #include "mutationlistmenu.h"
 
+#include "store/sitestore.h"
 #include "workstation/workstation.h"
 #include "common/functionlib.h"
 #include "common/texttables.h"
 #include "common/translation.h"
-#include "db/mydbconnector.h"
-#include "link/zepnode.h"
 #include "ui/dialogservice.h"
 #include "ui/exportfile.h"
 #include "ui/viewhost.h"
@@ -109,13 +107,11 @@ void TfrmMutationsManage::LoadMutations()
 {
     StopNames();
     FModel->Clear();
-    FLastStatement.clear();
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db || !db->IsConnected())
+    if (!FWorkstation.Store().Connected())
         return;
-    FLastStatement = MutationHistoryStatement(*db, ui->dtpFrom->date(), ui->dtpTo->date(), FFilter);
+    TReportStore& reports = FWorkstation.Store().Reports();
     std::deque<std::shared_ptr<const TMutationRow>> rows;
-    if (LoadMutationRows(*db, FLastStatement, FWorkstation.TextTables(), FWorkstation.NodeList(), rows)) {
+    if (reports.History(ui->dtpFrom->date(), ui->dtpTo->date(), FFilter, FWorkstation.TextTables(), rows)) {
         const int count = int(rows.size());
         FModel->SetRows(std::move(rows));
         FStatus[0]->setText(TrFormat("Loaded %d mutations", {QString::number(count)}));
@@ -127,7 +123,7 @@ void TfrmMutationsManage::LoadMutations()
     cards.reserve(FModel->rowCount());
     for (int r = 0; r < FModel->rowCount(); ++r)
         cards << FModel->Row(r)->CardNumber;
-    FNames = new TFetchNamesThread(db, cards);
+    FNames = new TFetchNamesThread(reports.CardHolderNames(), cards);
     connect(FNames, &TFetchNamesThread::NamesFetched, this, [this](const QStringList& names) {
         FModel->ApplyNames(names);
         FNamesFetched = true;

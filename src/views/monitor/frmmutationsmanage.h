@@ -1,6 +1,6 @@
 #pragma once
 #include "mutationlistmodel.h"
-#include "reportstatements.h"
+#include "store/reportstatements.h"
 
 #include "common/exporttable.h"
 
@@ -30,8 +30,6 @@ public:
 
     // Loads the list for the dates and the filter (the "Apply filter" button).
     void LoadMutations();
-    // The statement of the last load (empty when nothing was asked of the database).
-    QString LastStatement() const { return FLastStatement; }
     TMutationListModel* Model() const { return FModel; }
     const TMutationFilter& Filter() const { return FFilter; }
     bool NamesFetched() const { return FNamesFetched; }
@@ -64,7 +62,6 @@ private:
     TMutationListMenu* FMenu;
     QLabel* FStatus[2];
     TMutationFilter FFilter;
-    QString FLastStatement;
     QPointer<TFetchNamesThread> FNames;
     bool FNamesFetched = false;
 };

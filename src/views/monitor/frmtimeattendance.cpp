@@ -2,7 +2,6 @@
 #include "ui_frmtimeattendance.h"
 
 #include "fetchnamesthread.h"
-#include "reportrows.h"
 #include "monitorviews.h"
 #include "mutationlistmodel.h"
 
@@ -11,11 +10,10 @@
 #include "common/functionlib.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
-#include "db/mydbconnector.h"
-#include "link/zepnode.h"
 #include "ui/dialogservice.h"
 #include "ui/exportfile.h"
 #include "ui/windowplacement.h"
+#include "views/cardholders/cardholderviews.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -155,13 +153,12 @@ void TfrmTimeAttendance::BuildTree()
 {
     StopNames();
     FModel->Clear();
-    FLastStatements.clear();
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db || !db->IsConnected())
+    if (!FWorkstation.Store().Connected())
         return;
+    TReportStore& reports = FWorkstation.Store().Reports();
     const int depId = ui->cboFilterDepartment->currentIndex() > 0 ? ui->cboFilterDepartment->currentData().toInt() : 0;
     std::vector<std::unique_ptr<TTimeCardHolder>> rows;
-    LoadTimeAttendance(*db, Period(), depId, FWorkstation.NodeList(), FDepartments, rows, &FLastStatements);
+    reports.TimeAttendance(Period(), depId, FDepartments, rows);
     FModel->SetRows(std::move(rows));
     if (FSortColumn >= 0)
         ui->VSTTimeAttendance->header()->setSortIndicatorShown(false);
@@ -172,7 +169,7 @@ void TfrmTimeAttendance::BuildTree()
     QStringList cards;
     for (int r = 0; r < FModel->CardHolderCount(); ++r)
         cards << FModel->CardHolderAt(r).CardNumber;
-    FNames = new TFetchNamesThread(db, cards);
+    FNames = new TFetchNamesThread(reports.CardHolderNames(), cards);
     connect(FNames, &TFetchNamesThread::NamesFetched, this, [this, cards](const QStringList& names) {
         FModel->ApplyNames(cards, names);
         FNamesFetched = true;
@@ -209,16 +206,15 @@ void TfrmTimeAttendance::DeleteSelectedStay()
 {
     const QModelIndex index = SelectedIndex();
     const TTimeStay* stay = FModel->Stay(index);
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!stay || !db || !db->IsConnected())
+    if (!stay || !FWorkstation.Store().Connected())
         return;
-    const QString card = FModel->CardHolder(index)->CardNumber;
-    const QString sql = TimeAttendanceDeleteStatement(*db, card, stay->InDate, stay->InNodeNr, stay->OutDate, stay->OutNodeNr);
-    if (db->ExecuteCount(sql) > 0) {
-        FWorkstation.ActionLog().Log(QStringLiteral("Deleted time attendance of card %1 from %2")
-                                         .arg(card, stay->InDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    const TStoreResult result = FWorkstation.Store().Mutations().DeleteStay(FModel->CardHolder(index)->CardNumber, *stay);
+    if (result)
         FModel->RemoveStay(index);
-    }
+    else if (result.IsRefusal())
+        ShowInformation(this, result.Reason());
+    else
+        ShowError(this, result.Reason());
 }
 
 void TfrmTimeAttendance::Export(bool worksheet)

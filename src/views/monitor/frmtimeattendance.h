@@ -1,5 +1,5 @@
 #pragma once
-#include "reportstatements.h"
+#include "store/reportstatements.h"
 #include "timeattendancemodel.h"
 
 #include "common/exporttable.h"
@@ -29,14 +29,13 @@ public:
 
     // Builds the tree for the period and department chosen (the "Apply filter" button).
     void BuildTree();
-    // The card and stay statements of the last build.
-    QStringList LastStatements() const { return FLastStatements; }
     TTimeAttendanceModel* Model() const { return FModel; }
     bool NamesFetched() const { return FNamesFetched; }
     QString StatusText(int panel) const;
     // A header click: the sort column reverses its direction, another column sorts ascending.
     void SortByColumn(int column);
-    // Deletes the selected stay in the database and, when a row went, from the tree.
+    // Deletes the selected stay in the database and, when a row went, from the tree; else says
+    // why not.
     void DeleteSelectedStay();
     // The popup menu as it would open for the current selection.
     void UpdatePopupMenu();
@@ -65,7 +64,6 @@ private:
     QMenu* FPopup;
     QMenu* FPopupExport;
     QLabel* FStatus[2];
-    QStringList FLastStatements;
     QPointer<TFetchNamesThread> FNames;
     bool FNamesFetched = false;
     int FSortColumn = -1;

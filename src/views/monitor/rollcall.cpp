@@ -1,13 +1,10 @@
 #include "rollcall.h"
 
-#include "reportrows.h"
-
+#include "store/sitestore.h"
 #include "workstation/workstation.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
-#include "db/mydbconnector.h"
 #include "ui/dialogservice.h"
-#include "views/cardholders/cardholderviews.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -16,14 +13,14 @@
 
 #include <algorithm>
 
-bool LoadRollCall(TWorkstation& workstation, std::vector<TRollCallRow>& rows)
+TStoreResult LoadRollCall(TWorkstation& workstation, std::vector<TRollCallRow>& rows)
 {
     rows.clear();
-    TMyDBConnector* db = workstation.DBConnector();
     std::vector<TAttendanceRow> present;
-    if (!db || !LoadAttendanceRows(*db, present))
-        return false;
-    const QVector<TDepartment> departments = TDepartmentStore::Read(*db);
+    const TStoreResult read = workstation.Store().Reports().Attendance(present);
+    if (!read)
+        return read;
+    const QVector<TDepartment> departments = workstation.Store().Departments().List();
     for (const TAttendanceRow& row : present)
         rows.push_back({row.DepID > 0 ? TDepartmentStore::Name(departments, row.DepID) : QString(),
                         row.CardHolder.isEmpty() ? row.CardNumber : row.CardHolder, row.CardNumber, row.LastSeen,
@@ -36,7 +33,7 @@ bool LoadRollCall(TWorkstation& workstation, std::vector<TRollCallRow>& rows)
             return d < 0;
         return collator.compare(a.Name, b.Name) < 0;
     });
-    return true;
+    return TStoreResult::Done();
 }
 
 void PrintRollCall(const std::vector<TRollCallRow>& rows, const QDateTime& at, QPrinter& printer)
@@ -76,9 +73,8 @@ void PrintRollCall(const std::vector<TRollCallRow>& rows, const QDateTime& at, Q
 void RunRollCall(TWorkstation& workstation, QWidget* parent)
 {
     std::vector<TRollCallRow> rows;
-    if (!LoadRollCall(workstation, rows)) {
-        const TMyDBConnector* db = workstation.DBConnector();
-        ShowError(parent, TrFormat("The attendance list could not be read: %s", {db ? db->GetLastError() : Tr("not connected")}));
+    if (const TStoreResult read = LoadRollCall(workstation, rows); !read) {
+        ShowError(parent, TrFormat("The attendance list could not be read: %s", {read.Reason()}));
         return;
     }
     QPrinter printer(QPrinter::HighResolution);

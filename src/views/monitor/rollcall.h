@@ -1,4 +1,6 @@
 #pragma once
+#include "store/storeresult.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -19,8 +21,8 @@ struct TRollCallRow {
     QString Node; // the node's name, else its number
 };
 
-// Everyone inside, by department and then by name; false when the list cannot be read.
-bool LoadRollCall(TWorkstation& workstation, std::vector<TRollCallRow>& rows);
+// Everyone inside, by department and then by name; a failure says why the list cannot be read.
+TStoreResult LoadRollCall(TWorkstation& workstation, std::vector<TRollCallRow>& rows);
 // The roll call on a printer that is set up already (a PDF file in the tests).
 void PrintRollCall(const std::vector<TRollCallRow>& rows, const QDateTime& at, QPrinter& printer);
 // Reads the list, lets the operator choose the printer (the default one, or a PDF file) and

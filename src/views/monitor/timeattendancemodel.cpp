@@ -10,20 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-void TTimeCardHolder::AddStay(const TTimeStay& stay)
-{
-    if (Stays.empty()) {
-        FirstIn = stay.InDate;
-        FirstInNodeNr = stay.InNodeNr;
-        FirstInNodeName = stay.InNodeName;
-    }
-    LastOut = stay.OutDate;
-    LastOutNodeNr = stay.OutNodeNr;
-    LastOutNodeName = stay.OutNodeName;
-    Total += stay.Seconds;
-    Stays.push_back(stay);
-}
-
 TTimeAttendanceModel::TTimeAttendanceModel(const QVector<TDepartment>* departments, QObject* parent)
     : QAbstractItemModel(parent), FDepartments(departments)
 {

@@ -1,42 +1,10 @@
 #pragma once
-#include "views/cardholders/cardholderviews.h"
+#include "store/reportrows.h"
 
 #include <QAbstractItemModel>
-#include <QDateTime>
 
 #include <memory>
 #include <vector>
-
-// One closed stay of a card holder.
-struct TTimeStay {
-    double Seconds = 0; // |OutDate - InDate|
-    QDateTime InDate;
-    QDateTime OutDate;
-    QString InNodeNr;
-    QString InNodeName; // empty when the node is not known
-    QString OutNodeNr;
-    QString OutNodeName;
-};
-
-// One card holder of the report (a card number under one department) with its stays.
-struct TTimeCardHolder {
-    QString CardNumber;
-    QString Name; // filled by the name worker
-    int DepID = 0;
-    QString DepName;
-    double Total = 0;
-    QDateTime FirstIn; // of the first stay; invalid when none
-    QDateTime LastOut; // of the last stay
-    QString FirstInNodeNr = QStringLiteral("0000");
-    QString FirstInNodeName;
-    QString LastOutNodeNr = QStringLiteral("0000");
-    QString LastOutNodeName;
-    std::vector<TTimeStay> Stays;
-    int Row = 0; // its position in the tree
-
-    // Appends a stay: the first gives the first in, the last the last out; the total grows.
-    void AddStay(const TTimeStay& stay);
-};
 
 // The time-attendance tree: card holders with their stays below them.
 // Columns: Cardholder, Department, Time, First, In node, Last, Out node.
