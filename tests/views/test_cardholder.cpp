@@ -1,5 +1,6 @@
 #include "cardholderfixture.h"
 
+#include "db/mymsaccess.h"
 #include "link/zepserver.h"
 #include "ui/viewmessageevent.h"
 #include "views/monitor/frmmutations.h"
@@ -195,6 +196,46 @@ TEST_F(CardHolderEditorTest, ReplacingACardTakesTheNumberOfADeletedRowAndMovesLo
     EXPECT_EQ(Controller.Packets(0x60), (QStringList{"60 00 80 09 0a 1f 11 11", "60 00 80 08 0a 1f 22 22"}));
     EXPECT_EQ(Controller.Packets(0x49), QStringList{"49 22 22 22 22 00 00 00"});
     EXPECT_TRUE(Home.LogMessages("actionlog.log").contains("Replacing card 11111111 -> 22222222"));
+}
+
+// A save the database does not take is told as an error; the editor stays with what was typed,
+// and neither the controller nor the photograph hears of it.
+TEST_F(CardHolderEditorTest, ASaveTheDatabaseDoesNotTakeIsShownAndChangesNothing)
+{
+    Setup << LocalNode("0a1f", "Front desk") << Holder(0, 1, "12345678", "Piet");
+    auto w = Start();
+    Controller.Known["12345678"] = 1;
+    TfrmCardHolder* editor = OpenAndWait(*w, "12345678");
+    ASSERT_NE(editor, nullptr);
+    QImage picture(40, 60, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(Home.File("piet.png"), "PNG"));
+    Dialogs.FileNames = {Home.File("piet.png")};
+    Click(editor, "cmdLoadImage");
+    Child<QLineEdit>(editor, "txtCardHolder")->setText("Piet Jansen");
+    Child<QListWidget>(editor, "lstLocalNodes")->item(0)->setCheckState(Qt::Checked);
+    Controller.Clear();
+
+    auto* file = dynamic_cast<TMyMSAccess*>(w->Workstation().DBConnector());
+    ASSERT_NE(file, nullptr);
+    file->SimulateFullDisk(true);
+    Click(editor, "cmdOK");
+    file->SimulateFullDisk(false);
+    EXPECT_EQ(Dialogs.Calls.last().Kind, "error");
+    EXPECT_TRUE(Dialogs.Calls.last().Text.startsWith("The card holder was not saved.\n")) << Dialogs.Calls.last().Text.toStdString();
+    EXPECT_EQ(Editors(*w).size(), 1);
+    EXPECT_EQ(Column("SELECT CardHolder FROM CardHolders"), QStringList{"Piet"});
+    EXPECT_EQ(Column("SELECT NodeNumber FROM LocalCardHolders"), QStringList{});
+    EXPECT_FALSE(QFile::exists(CardHolderImageFile(w->Workstation(), "12345678")));
+    EXPECT_TRUE(Controller.Received.empty());
+
+    // OK again once the database takes it.
+    Click(editor, "cmdOK");
+    EXPECT_EQ(Column("SELECT CardHolder FROM CardHolders"), QStringList{"Piet Jansen"});
+    EXPECT_EQ(Column("SELECT NodeNumber FROM LocalCardHolders"), QStringList{"0a1f"});
+    EXPECT_TRUE(QFile::exists(CardHolderImageFile(w->Workstation(), "12345678")));
+    EXPECT_EQ(Controller.Packets(0x60), QStringList{"60 00 80 08 0a 1f 56 78"});
+    EXPECT_TRUE(Eventually([&] { return Editors(*w).isEmpty(); }));
 }
 
 TEST_F(CardHolderEditorTest, NothingIsWrittenWithoutAValidCard)

@@ -8,8 +8,7 @@
 #include "common/inifile.h"
 #include "common/programfolder.h"
 #include "common/translation.h"
-#include "db/audittrail.h"
-#include "db/mydbconnector.h"
+#include "store/sitestore.h"
 #include "link/linkinput.h"
 #include "link/zepconnector.h"
 #include "link/zepserver.h"
@@ -18,8 +17,6 @@
 #include "ui/windowplacement.h"
 #include "views/monitor/frmmutations.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -34,31 +31,17 @@ void InstallCardHolderViews(TWorkstation& workstation, TViewHost& host)
 
 void OpenCardHolder(TWorkstation& workstation, TViewHost& host, const QString& card)
 {
-    TMyDBConnector* db = workstation.DBConnector();
-    if (!db)
-        return;
-    const QString number = db->Quote(card);
-    std::unique_ptr<TMyQuery> query;
-    const bool known = db->Query(QStringLiteral("SELECT CardHolder FROM CardHolders WHERE (CardNumber = %1) AND (NOT Deleted)")
-                                     .arg(number),
-                                 query)
-        && query->RecordCount() == 1;
-    db->FreeQuery(query);
-    if (!known) {
-        // Only a real card number can be added (a fire message in the live list has none).
-        if (!IsCardNumber(card))
+    TCardHolderStore& store = workstation.Store().CardHolders();
+    TCardHolder holder;
+    bool readable = false;
+    if (!store.Find(card, holder, &readable)) {
+        // Only a real card number can be added (a fire message in the live list has none), and
+        // only to a database that answers.
+        if (!readable || !IsCardNumber(card))
             return;
         if (!AskYesNo(host.DialogParent(), Tr("Card not found in local database, would you like to add this card?")))
             return;
-        TAuditTrail audit(db, AuditOperator(workstation));
-        WatchCardHolders(audit, db, {card});
-        audit.Begin();
-        // A deleted row of the number would otherwise stand beside the new one.
-        db->ExecuteAny(DeleteFrom(db, QStringLiteral("CardHolders")) + QStringLiteral(" WHERE CardNumber = ") + number);
-        const bool added =
-            db->Execute(QStringLiteral("INSERT INTO CardHolders (CardNumber, CardHolder, AGID) VALUES(%1, %1, 1)").arg(number));
-        audit.Commit();
-        if (!added)
+        if (!ShowSaveResult(host.DialogParent(), store.AddCard(card), Tr("Got an error while adding the card to the database!")))
             return;
     }
     auto* editor = new TfrmCardHolder(workstation, host);
@@ -70,6 +53,17 @@ void OpenCardHolder(TWorkstation& workstation, TViewHost& host, const QString& c
         return;
     editor->LoadCardHolder(card);
     editor->setEnabled(true);
+}
+
+bool ShowSaveResult(QWidget* parent, const TStoreResult& result, const QString& failure)
+{
+    if (result)
+        return true;
+    if (result.IsRefusal())
+        ShowWarning(parent, result.Reason());
+    else
+        ShowError(parent, failure + QLatin1Char('\n') + result.Reason());
+    return false;
 }
 
 QString AccessGroupName(const TZEPServer* server, int agid)
@@ -87,12 +81,7 @@ QString CustomFieldCaption(int n)
 
 bool IsCardNumber(const QString& text)
 {
-    if (text.size() != 8)
-        return false;
-    for (const QChar c : text)
-        if (!isxdigit(c.unicode() < 128 ? c.toLatin1() : 'g'))
-            return false;
-    return true;
+    return TCardHolderStore::IsCardNumber(text);
 }
 
 bool SendCardStatusRequest(TWorkstation& workstation, const QString& card)
@@ -105,77 +94,14 @@ bool SendCardStatusRequest(TWorkstation& workstation, const QString& card)
     return link->SendPacket({0x48, bytes[0], bytes[1], bytes[2], bytes[3], 0, 0, 0});
 }
 
-void WatchCardHolders(TAuditTrail& audit, TMyDBConnector* db, const QStringList& cards)
-{
-    if (!db)
-        return;
-    QStringList numbers;
-    for (const QString& card : cards)
-        if (!numbers.contains(db->Quote(card), Qt::CaseInsensitive))
-            numbers << db->Quote(card);
-    const QString in = numbers.join(QStringLiteral(", "));
-    audit.Watch(QStringLiteral("Card holder"), [db, in] {
-        TAuditRows rows = TAuditTrail::ReadRows(
-            *db, QStringLiteral("SELECT CardNumber, CardHolder, DepID, AGID, CardCustom1, CardCustom2, CardCustom3, CardCustom4, "
-                                "CardCustom5, CardCustom6, CardCustom7, CardCustom8, CardInactive, Deleted FROM CardHolders "
-                                "WHERE CardNumber IN (%1)")
-                         .arg(in));
-        // The nodes that keep a card locally, as one field of its row.
-        QMap<QString, QStringList> nodes;
-        std::unique_ptr<TMyQuery> query;
-        if (db->Query(QStringLiteral("SELECT CardNumber, NodeNumber FROM LocalCardHolders WHERE CardNumber IN (%1) "
-                                     "ORDER BY NodeNumber").arg(in), query))
-            for (query->First(); !query->Eof(); query->Next())
-                nodes[query->FieldAsString(QStringLiteral("CardNumber")).toLower()] << query->FieldAsString(QStringLiteral("NodeNumber"));
-        db->FreeQuery(query);
-        for (auto it = rows.begin(); it != rows.end(); ++it)
-            it.value().push_back({QStringLiteral("LocalNodes"), nodes.value(it.key().toLower()).join(QStringLiteral(", "))});
-        return rows;
-    });
-}
-
-QString AuditOperator(TWorkstation& workstation)
-{
-    return workstation.CurrentUser().SecUsername;
-}
-
-QString DeleteFrom(TMyDBConnector* db, const QString& table)
-{
-    return (db && db->GetDBType() == QLatin1String("mysql") ? QStringLiteral("DELETE FROM ") : QStringLiteral("DELETE * FROM "))
-        + table;
-}
-
 QString CardHolderImageFile(TWorkstation& workstation, const QString& card)
 {
-    return workstation.ProfileDataFolder() + QStringLiteral("/userimages/") + card.toUpper() + QStringLiteral(".jpg");
+    return workstation.Store().CardHolders().PhotographFile(card);
 }
-
-namespace {
-// Every file of the photograph folder named after the card, whatever its letter case.
-QStringList CardHolderImageFiles(TWorkstation& workstation, const QString& card)
-{
-    const QFileInfo canonical(CardHolderImageFile(workstation, card));
-    QStringList files;
-    const QDir folder = canonical.absoluteDir();
-    for (const QString& name : folder.entryList(QDir::Files))
-        if (name.compare(canonical.fileName(), Qt::CaseInsensitive) == 0)
-            files << folder.filePath(name);
-    return files;
-}
-} // namespace
 
 QString FindCardHolderImage(TWorkstation& workstation, const QString& card)
 {
-    const QString canonical = CardHolderImageFile(workstation, card);
-    if (QFile::exists(canonical))
-        return canonical;
-    return CardHolderImageFiles(workstation, card).value(0);
-}
-
-void RemoveCardHolderImage(TWorkstation& workstation, const QString& card)
-{
-    for (const QString& file : CardHolderImageFiles(workstation, card))
-        QFile::remove(file);
+    return workstation.Store().CardHolders().FindPhotograph(card);
 }
 
 void SetHeaderFont(QLabel* header)

@@ -1,5 +1,6 @@
 #pragma once
 #include "store/departmentstore.h"
+#include "store/storeresult.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,6 @@ class TViewHost;
 class TWorkstation;
 class TMyDBConnector;
 class TZEPServer;
-class TAuditTrail;
 
 // Registers the card holders list with the toolbar and lets the live mutation list open card
 // holders. Call it once the live list is open; called earlier, the toolbar works and the live
@@ -20,6 +20,10 @@ void InstallCardHolderViews(TWorkstation& workstation, TViewHost& host);
 // The one way any view opens a card holder: an editor for a card that is in the database, or,
 // after asking, the card added first (a deleted row of that number is replaced).
 void OpenCardHolder(TWorkstation& workstation, TViewHost& host, const QString& card);
+
+// Tells the operator why a change was not made: a refusal as a warning with its reason, a
+// failure as an error (the failure text, then the engine's message). True when it was made.
+bool ShowSaveResult(QWidget* parent, const TStoreResult& result, const QString& failure);
 
 // The name of the AGID-th access group of the controller model, or the AGID in decimal when
 // it lies outside the list.
@@ -31,21 +35,14 @@ bool SendCardStatusRequest(TWorkstation& workstation, const QString& card);
 QString CustomFieldCaption(int n);
 // True for exactly eight hexadecimal digits.
 bool IsCardNumber(const QString& text);
-// Has the audit trail watch the card holders of these numbers: their row and the nodes that
-// keep the card locally.
-void WatchCardHolders(TAuditTrail& audit, TMyDBConnector* db, const QStringList& cards);
 // The name under which the current operator's changes are recorded.
 QString AuditOperator(TWorkstation& workstation);
-// "DELETE * FROM" for the embedded engine, "DELETE FROM" for MySQL.
+// The start of a statement that removes rows of the table, in the form of the database's engine.
 QString DeleteFrom(TMyDBConnector* db, const QString& table);
-// The card holder's photograph: data/<profile key>/userimages/<card>.jpg in the program folder,
-// the number in capitals. Card numbers are the same whatever their letter case, so a photograph
-// is found, replaced and removed under any letter case of its file name.
+// The card holder's photograph file and the stored photograph of the card (empty when there is
+// none), as the card holders' store keeps them.
 QString CardHolderImageFile(TWorkstation& workstation, const QString& card);
-// The stored photograph of the card, or empty when there is none.
 QString FindCardHolderImage(TWorkstation& workstation, const QString& card);
-// Removes the card's photograph (every letter case of its name).
-void RemoveCardHolderImage(TWorkstation& workstation, const QString& card);
 
 class QLabel;
 // The header line of a view: bold and a little larger.

@@ -11,9 +11,6 @@
 #include "common/programfolder.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
-#include "db/audittrail.h"
-#include "db/mydbconnector.h"
-#include "events/cardholdersync.h"
 #include "events/packetdispatcher.h"
 #include "link/zepconnector.h"
 #include "link/zepnode.h"
@@ -22,10 +19,9 @@
 #include "ui/viewmessageevent.h"
 #include "ui/windowplacement.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QIntValidator>
 #include <QLocale>
@@ -113,31 +109,20 @@ bool TfrmCardHolder::LoadCardHolder(const QString& card)
     ui->lblCustomCardNumber->hide();
     ui->txtCustomCardNumber->hide();
     ui->cmdCustomNumberCheck->hide();
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db)
+    TCardHolderStore& store = FWorkstation.Store().CardHolders();
+    TCardHolder holder;
+    if (!store.Find(card, holder))
         return false;
-    std::unique_ptr<TMyQuery> query;
-    if (!db->Query(QStringLiteral("SELECT CardNumber, DepID, AGID, CardHolder, CardCustom1, CardCustom2, CardCustom3, "
-                                  "CardCustom4, CardCustom5, CardCustom6, CardCustom7, CardCustom8, CardInactive FROM "
-                                  "CardHolders WHERE (CardNumber = %1) AND (NOT Deleted)")
-                       .arg(db->Quote(card)),
-                   query)
-        || query->RecordCount() != 1) {
-        db->FreeQuery(query);
-        return false;
-    }
     FEditing = true;
-    FOriginalNumber = query->FieldAsString(QStringLiteral("CardNumber")).left(8);
+    FOriginalNumber = holder.CardNumber;
     ui->PageControl->setTabEnabled(ui->PageControl->indexOf(ui->tabCredits), true);
 
-    ui->txtCardHolder->setText(query->FieldAsString(QStringLiteral("CardHolder")).left(50));
-    const int depId = query->FieldAsInteger(QStringLiteral("DepID"));
-    const int depIndex = ui->cboDepartment->findData(depId);
+    ui->txtCardHolder->setText(holder.CardHolder);
+    const int depIndex = ui->cboDepartment->findData(holder.DepID);
     if (depIndex >= 0)
         ui->cboDepartment->setCurrentIndex(depIndex);
-    const int agid = query->FieldAsInteger(QStringLiteral("AGID"));
-    ui->cboAG->setCurrentIndex(agid >= 1 && agid <= ui->cboAG->count() ? agid - 1 : -1);
-    const QDateTime inactive = query->FieldAsDateTime(QStringLiteral("CardInactive"));
+    ui->cboAG->setCurrentIndex(holder.AGID >= 1 && holder.AGID <= ui->cboAG->count() ? holder.AGID - 1 : -1);
+    const QDateTime& inactive = holder.CardInactive;
     const bool limited = inactive.isValid() && inactive.date() > QDate(1899, 12, 30);
     ui->chkLimited->setChecked(limited);
     ui->dtpValidTill->setEnabled(limited);
@@ -145,28 +130,23 @@ bool TfrmCardHolder::LoadCardHolder(const QString& card)
         ui->dtpValidTill->setDate(inactive.date());
     QLineEdit* customs[8] = {ui->txtCustom1, ui->txtCustom2, ui->txtCustom3, ui->txtCustom4,
                              ui->txtCustom5, ui->txtCustom6, ui->txtCustom7, ui->txtCustom8};
-    for (int n = 1; n <= 8; ++n)
-        customs[n - 1]->setText(query->FieldAsString(QStringLiteral("CardCustom%1").arg(n)).left(50));
-    db->FreeQuery(query);
+    for (int n = 0; n < 8; ++n)
+        customs[n]->setText(holder.CardCustom[n]);
 
     // The timer asks the controller about this card.
     if (TPacketDispatcher* dispatcher = FWorkstation.Dispatcher())
         dispatcher->LastPresentedCard = FOriginalNumber;
 
-    if (db->Query(QStringLiteral("SELECT NodeNumber FROM LocalCardHolders WHERE CardNumber = %1").arg(db->Quote(card)), query)) {
-        for (query->First(); !query->Eof(); query->Next()) {
-            const QString nodeNumber = query->FieldAsString(QStringLiteral("NodeNumber"));
-            for (int i = 0; i < FLocalNodes.size(); ++i) {
-                if (FLocalNodes[i].Node->NodeNumber.compare(nodeNumber, Qt::CaseInsensitive) == 0) {
-                    FLocalNodes[i].LocalNodeFlag = true;
-                    ui->lstLocalNodes->item(i)->setCheckState(Qt::Checked);
-                }
+    for (const QString& nodeNumber : store.LocalNodes(card)) {
+        for (int i = 0; i < FLocalNodes.size(); ++i) {
+            if (FLocalNodes[i].Node->NodeNumber.compare(nodeNumber, Qt::CaseInsensitive) == 0) {
+                FLocalNodes[i].LocalNodeFlag = true;
+                ui->lstLocalNodes->item(i)->setCheckState(Qt::Checked);
             }
         }
     }
-    db->FreeQuery(query);
 
-    const QString imageFile = IsCardNumber(FOriginalNumber) ? FindCardHolderImage(FWorkstation, FOriginalNumber) : QString();
+    const QString imageFile = IsCardNumber(FOriginalNumber) ? store.FindPhotograph(FOriginalNumber) : QString();
     QImage picture;
     if (!imageFile.isEmpty() && picture.load(imageFile))
         ui->imgUser->setPixmap(QPixmap::fromImage(picture.scaled(ui->imgUser->minimumSize(), Qt::KeepAspectRatio,
@@ -304,14 +284,42 @@ TCardHolder TfrmCardHolder::BuildCardHolder() const
     return holder;
 }
 
-QString TfrmCardHolder::DateLiteral(const QDateTime& date) const
+TCardHolderSave TfrmCardHolder::BuildSave() const
 {
-    if (!date.isValid())
-        return QStringLiteral("NULL");
-    const QString text = date.date().toString(QStringLiteral("yyyy-MM-dd"));
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    return db && db->GetDBType() == QLatin1String("mysql") ? QLatin1Char('"') + text + QLatin1Char('"')
-                                                           : QLatin1Char('#') + text + QLatin1Char('#');
+    TCardHolderSave save;
+    save.Holder = BuildCardHolder();
+    save.OriginalNumber = FEditing ? FOriginalNumber : QString();
+    for (int i = 0; i < FLocalNodes.size(); ++i)
+        save.LocalNodes.push_back({FLocalNodes[i].Node->NodeNumber, FEditing && FLocalNodes[i].LocalNodeFlag,
+                                   ui->lstLocalNodes->item(i)->checkState() == Qt::Checked});
+    save.CardFree = FCardStatus == 2;
+    if (FImageAction == 2) {
+        save.Photograph = TPhotographChange::Remove;
+    } else if (FImageAction == 1) {
+        // A JPEG is kept as it was loaded; any other picture is stored as a JPEG, the format the
+        // photograph file has.
+        save.Photograph = TPhotographChange::Replace;
+        save.PhotographJpeg = FPictureFile;
+        if (save.PhotographJpeg.isEmpty() && !FPicture.isNull()) {
+            QBuffer buffer(&save.PhotographJpeg);
+            buffer.open(QIODevice::WriteOnly);
+            FPicture.save(&buffer, "JPG", 90);
+        }
+    }
+    return save;
+}
+
+bool TfrmCardHolder::MaySave(const TCardHolder& holder)
+{
+    const bool otherCard = !FEditing || holder.CardNumber.compare(FOriginalNumber, Qt::CaseInsensitive) != 0;
+    if (otherCard && FCardStatus != 2) {
+        ShowWarning(this, Tr("Supply a valid card first"));
+        return false;
+    }
+    // Refusing the replacement leaves everything as it was: the number is not changed in the
+    // database while the old card stays valid in the controller.
+    return !FEditing || !otherCard
+        || AskYesNo(this, Tr("Are you sure you want to replace the card? Old card will be deleted and replaced with the current one!"));
 }
 
 void TfrmCardHolder::cmdOKClick()
@@ -322,173 +330,17 @@ void TfrmCardHolder::cmdOKClick()
     FSaving = true;
     ui->cmdOK->setEnabled(false);
     ui->cmdCancel->setEnabled(false);
-    const TCardHolder holder = BuildCardHolder();
-    bool replaced = false;
-    bool saved = false;
-    const bool goOn = FEditing ? SaveExisting(holder, replaced, saved) : (saved = SaveNew(holder), true);
-    if (goOn)
-        ImageStep(holder.CardNumber, replaced);
+    const TCardHolderSave save = BuildSave();
+    // The store commits first and tells the controller afterwards; a save the database did not
+    // take is shown, and the editor stays.
+    const bool saved = MaySave(save.Holder)
+        && ShowSaveResult(this, FWorkstation.Store().CardHolders().Save(save),
+                          FEditing ? Tr("The card holder was not saved.") : Tr("Got an error while adding the card to the database!"));
     FSaving = false;
     ui->cmdOK->setEnabled(true);
     ui->cmdCancel->setEnabled(true);
     if (saved)
         ReloadOwnerAndClose();
-}
-
-bool TfrmCardHolder::SaveExisting(const TCardHolder& holder, bool& replaced, bool& saved)
-{
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    TCardHolderSync* sync = FWorkstation.CardHolderSync();
-    const bool statusOk = FCardStatus == 2;
-    if (holder.CardNumber.compare(FOriginalNumber, Qt::CaseInsensitive) != 0) {
-        if (!statusOk) {
-            ShowWarning(this, Tr("Supply a valid card first"));
-            return false;
-        }
-        // Refusing the replacement leaves everything as it was: the number is not changed in
-        // the database while the old card stays valid in the controller.
-        if (!AskYesNo(this, Tr("Are you sure you want to replace the card? Old card will be deleted and replaced with the current one!")))
-            return false;
-        replaced = true;
-        FWorkstation.ActionLog().Log(QStringLiteral("Replacing card %1 -> %2").arg(FOriginalNumber, holder.CardNumber));
-    }
-    if (!db)
-        return false;
-    // The database first, in one transaction with its audit rows; the controller hears of it
-    // afterwards (its sends let events be handled, which must not find the transaction open).
-    TAuditTrail audit(db, AuditOperator(FWorkstation));
-    WatchCardHolders(audit, db, {FOriginalNumber, holder.CardNumber});
-    audit.Begin();
-    TControllerSends sends;
-    if (replaced) {
-        if (sync)
-            sends.push_back([sync, card = FOriginalNumber] { sync->DeleteCardHolder(card, false); });
-        db->ExecuteAny(DeleteFrom(db, QStringLiteral("CardHolders")) + QStringLiteral(" WHERE CardNumber = ")
-                       + db->Quote(holder.CardNumber));
-        // The nodes that kept the old card locally keep the new one instead.
-        for (TLocalNode& local : FLocalNodes) {
-            if (!local.LocalNodeFlag)
-                continue;
-            db->ExecuteAny(DeleteFrom(db, QStringLiteral("LocalCardHolders"))
-                           + QStringLiteral(" WHERE (CardNumber = %1) AND (NodeNumber = %2)")
-                                 .arg(db->Quote(FOriginalNumber), db->Quote(local.Node->NodeNumber)));
-            if (sync)
-                sends.push_back([sync, card = FOriginalNumber, node = local.Node->NodeNumber] {
-                    sync->SendLocalCard(card, node, false);
-                });
-            local.LocalNodeFlag = false;
-        }
-    }
-    UpdateLocalNodes(holder.CardNumber, false, sends);
-
-    QString sql = QStringLiteral("UPDATE CardHolders SET CardNumber = %1, CardHolder = %2, DepID = %3, AGID = %4, ")
-                      .arg(db->Quote(holder.CardNumber), db->Quote(holder.CardHolder))
-                      .arg(holder.DepID)
-                      .arg(holder.AGID);
-    for (int n = 0; n < 8; ++n)
-        sql += QStringLiteral("CardCustom%1 = %2, ").arg(n + 1).arg(db->Quote(holder.CardCustom[n]));
-    sql += QStringLiteral("CardInactive = %1, CardLastEdit = NOW() WHERE CardNumber = %2")
-               .arg(DateLiteral(holder.CardInactive), db->Quote(FOriginalNumber));
-    const bool updated = db->Execute(sql);
-    // Nothing of it is stored when the commit fails: the controller is not told, the editor stays.
-    if (!audit.Commit())
-        return true;
-    for (const auto& send : sends)
-        send();
-    if (updated) {
-        FWorkstation.ActionLog().Log(QStringLiteral("Updated cardholder ") + FOriginalNumber);
-        if (sync)
-            sync->SendCardHolder(holder, !(statusOk || replaced));
-        saved = true;
-    }
-    return true;
-}
-
-bool TfrmCardHolder::SaveNew(const TCardHolder& holder)
-{
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (FCardStatus != 2) {
-        ShowWarning(this, Tr("Supply a valid card first"));
-        return false;
-    }
-    if (!db)
-        return false;
-    TAuditTrail audit(db, AuditOperator(FWorkstation));
-    WatchCardHolders(audit, db, {holder.CardNumber});
-    audit.Begin();
-    const QString card = db->Quote(holder.CardNumber);
-    db->ExecuteAny(DeleteFrom(db, QStringLiteral("CardHolders")) + QStringLiteral(" WHERE CardNumber = ") + card);
-    db->ExecuteAny(DeleteFrom(db, QStringLiteral("LocalCardHolders")) + QStringLiteral(" WHERE CardNumber = ") + card);
-    QString sql = QStringLiteral("INSERT INTO CardHolders (CardNumber, CardHolder, DepID, AGID, CardCustom1, CardCustom2, "
-                                 "CardCustom3, CardCustom4, CardCustom5, CardCustom6, CardCustom7, CardCustom8, "
-                                 "CardInactive, CardAdded, CardLastEdit) VALUES(%1, %2, %3, %4")
-                      .arg(card, db->Quote(holder.CardHolder))
-                      .arg(holder.DepID)
-                      .arg(holder.AGID);
-    for (int n = 0; n < 8; ++n)
-        sql += QStringLiteral(", ") + db->Quote(holder.CardCustom[n]);
-    sql += QStringLiteral(", %1, NOW(), NOW())").arg(DateLiteral(holder.CardInactive));
-    const bool added = db->Execute(sql);
-    TControllerSends sends;
-    if (added)
-        UpdateLocalNodes(holder.CardNumber, true, sends);
-    if (!audit.Commit() || !added) {
-        ShowError(this, Tr("Got an error while adding the card to the database!"));
-        return false;
-    }
-    for (const auto& send : sends)
-        send();
-    FWorkstation.ActionLog().Log(QStringLiteral("Added %1 to DB").arg(holder.CardNumber));
-    if (TCardHolderSync* sync = FWorkstation.CardHolderSync())
-        sync->SendCardHolder(holder, false);
-    return true;
-}
-
-void TfrmCardHolder::UpdateLocalNodes(const QString& card, bool onlyAdd, TControllerSends& sends)
-{
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    TCardHolderSync* sync = FWorkstation.CardHolderSync();
-    for (int i = 0; i < FLocalNodes.size(); ++i) {
-        TLocalNode& local = FLocalNodes[i];
-        const bool checked = ui->lstLocalNodes->item(i)->checkState() == Qt::Checked;
-        const QString node = local.Node->NodeNumber;
-        if (checked && (onlyAdd || !local.LocalNodeFlag)) {
-            db->ExecuteAny(QStringLiteral("INSERT INTO LocalCardHolders (CardNumber, NodeNumber) VALUES (%1, %2)")
-                               .arg(db->Quote(card), db->Quote(node)));
-            if (sync)
-                sends.push_back([sync, card, node] { sync->SendLocalCard(card, node, true); });
-        } else if (!onlyAdd && !checked && local.LocalNodeFlag) {
-            db->ExecuteAny(DeleteFrom(db, QStringLiteral("LocalCardHolders"))
-                           + QStringLiteral(" WHERE (CardNumber = %1) AND (NodeNumber = %2)").arg(db->Quote(card), db->Quote(node)));
-            if (sync)
-                sends.push_back([sync, card, node] { sync->SendLocalCard(card, node, false); });
-        }
-    }
-}
-
-void TfrmCardHolder::ImageStep(const QString& card, bool replaced)
-{
-    if (FImageAction == 0)
-        return;
-    const QString number = replaced || !FEditing ? card : FOriginalNumber;
-    if (!IsCardNumber(number))
-        return; // never a path from anything but a card number
-    if ((replaced || FImageAction == 2) && FEditing && IsCardNumber(FOriginalNumber))
-        RemoveCardHolderImage(FWorkstation, FOriginalNumber);
-    if (FImageAction != 1)
-        return;
-    RemoveCardHolderImage(FWorkstation, number); // the new picture under the number's one name
-    const QString target = CardHolderImageFile(FWorkstation, number);
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    // A JPEG is kept as it was loaded; any other picture is stored as a JPEG, the format the
-    // photograph file has.
-    if (!FPictureFile.isEmpty()) {
-        QFile out(target);
-        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            out.write(FPictureFile);
-    } else if (!FPicture.isNull()) {
-        FPicture.save(target, "JPG", 90);
-    }
 }
 
 void TfrmCardHolder::ReloadOwnerAndClose()

@@ -2,12 +2,12 @@
 #include "cardholderviews.h"
 
 #include "common/publictypes.h"
+#include "store/cardholderstore.h"
 
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -63,15 +63,10 @@ private:
     void cmdPrintListClick();
     void SendCreditRequest();
     TCardHolder BuildCardHolder() const;
-    // A: existing card holder; false when the whole OK handling stops.
-    bool SaveExisting(const TCardHolder& holder, bool& replaced, bool& saved);
-    // B: new card holder.
-    bool SaveNew(const TCardHolder& holder);
-    // Controller sends held back until the database change is committed.
-    using TControllerSends = QVector<std::function<void()>>;
-    void UpdateLocalNodes(const QString& card, bool onlyAdd, TControllerSends& sends);
-    void ImageStep(const QString& card, bool replaced);
-    QString DateLiteral(const QDateTime& date) const;
+    // What OK asks the store to save, the photograph included.
+    TCardHolderSave BuildSave() const;
+    // Whether the card on screen may be saved: a valid card, and a replacement the operator confirmed.
+    bool MaySave(const TCardHolder& holder);
     void ReloadOwnerAndClose();
 
     std::unique_ptr<Ui::TfrmCardHolder> ui;

@@ -13,10 +13,6 @@
 #include "common/programfolder.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
-#include "db/audittrail.h"
-#include "db/mydbconnector.h"
-#include "events/cardholdersync.h"
-#include "link/zepconnector.h"
 #include "link/zepserver.h"
 #include "ui/dialogservice.h"
 #include "ui/exportfile.h"
@@ -235,44 +231,17 @@ void TfrmCardHolders::cmdFilterResetClick()
 void TfrmCardHolders::LoadCardHolders()
 {
     FModel->SetRows({});
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    if (!db || !db->IsConnected())
+    if (!FWorkstation.Store().Connected())
         return;
-    // Typed texts match literally: quotes are escaped, % and _ are no wildcards.
-    QString filter;
+    TCardHolderFilter filter;
     if (ui->cboFilterDepartment->currentIndex() > 0)
-        filter += QStringLiteral(" AND (DepID = %1)").arg(ui->cboFilterDepartment->currentData().toInt());
+        filter.DepID = ui->cboFilterDepartment->currentData().toInt();
     if (ui->cboFilterAG->currentIndex() > 0)
-        filter += QStringLiteral(" AND (AGID = %1)").arg(ui->cboFilterAG->currentIndex());
-    const struct {
-        const char* Column;
-        QLineEdit* Edit;
-    } texts[] = {{"CardHolder", ui->txtFilterCardHolder}, {"CardCustom1", ui->txtFilterCustom1}, {"CardCustom2", ui->txtFilterCustom2}};
-    for (const auto& t : texts)
-        if (!t.Edit->text().isEmpty())
-            filter += QStringLiteral(" AND (%1 LIKE %2)").arg(QLatin1String(t.Column), db->LikeContains(t.Edit->text()));
-    FLastStatement = QStringLiteral("SELECT CardNumber, DepID, AGID, CardHolder, CardCustom1, CardCustom2, CardCustom3, "
-                                    "CardCustom4, CardInactive, CardAdded, CardLastEdit FROM CardHolders WHERE (NOT Deleted) ")
-        + filter + QStringLiteral(" ORDER BY CardHolder ASC");
-    std::unique_ptr<TMyQuery> query;
-    if (!db->Query(FLastStatement, query)) {
-        db->FreeQuery(query);
-        return;
-    }
-    std::vector<TCardHolder> rows;
-    rows.reserve(size_t(query->RecordCount()));
-    for (query->First(); !query->Eof(); query->Next()) {
-        TCardHolder row;
-        row.CardNumber = query->FieldAsString(QStringLiteral("CardNumber")).left(8);
-        row.DepID = query->FieldAsInteger(QStringLiteral("DepID"));
-        row.AGID = query->FieldAsInteger(QStringLiteral("AGID"));
-        row.CardHolder = query->FieldAsString(QStringLiteral("CardHolder")).left(50);
-        for (int n = 0; n < 4; ++n)
-            row.CardCustom[n] = query->FieldAsString(QStringLiteral("CardCustom%1").arg(n + 1)).left(50);
-        row.CardInactive = query->FieldAsDateTime(QStringLiteral("CardInactive"));
-        rows.push_back(std::move(row));
-    }
-    db->FreeQuery(query);
+        filter.AGID = ui->cboFilterAG->currentIndex();
+    filter.Name = ui->txtFilterCardHolder->text();
+    filter.Custom1 = ui->txtFilterCustom1->text();
+    filter.Custom2 = ui->txtFilterCustom2->text();
+    std::vector<TCardHolder> rows = FWorkstation.Store().CardHolders().List(filter, &FLastStatement);
     const int count = int(rows.size());
     FModel->SetRows(std::move(rows));
     const int capacity = FWorkstation.ZEPServer() ? FWorkstation.ZEPServer()->Limits().CardHolders : 2048;
@@ -315,28 +284,14 @@ void TfrmCardHolders::mnuDeleteClick()
     const TCardHolder holder = FModel->Row(row);
     if (!AskYesNo(this, TrFormat("Are you sure you want to delete this card? (%s)", {holder.CardHolder})))
         return;
-    // Without the controller nothing is deleted anywhere: the row stays and the operator is told,
-    // instead of a row that vanishes now and comes back with the next load.
-    if (!FWorkstation.Link() || !FWorkstation.Link()->IsConnected()) {
-        ShowWarning(this, Tr("The card holder was not deleted: the controller is not connected."));
+    // Refused without the controller (the row stays, instead of vanishing now and coming back with
+    // the next load); the controller is told once the deletion is durable, so a change the
+    // database did not keep leaves the row and the controller as they were.
+    const TStoreResult result = FWorkstation.Store().CardHolders().Delete(holder.CardNumber);
+    if (!result) {
+        ShowWarning(this, result.IsRefusal() ? result.Reason() : Tr("The card holder was not deleted: the database did not take the change."));
         return;
     }
-    TCardHolderSync* sync = FWorkstation.CardHolderSync();
-    if (!sync)
-        return;
-    TAuditTrail audit(FWorkstation.DBConnector(), AuditOperator(FWorkstation));
-    WatchCardHolders(audit, FWorkstation.DBConnector(), {holder.CardNumber});
-    audit.Begin();
-    const bool marked = sync->MarkDeleted(holder.CardNumber);
-    if (!marked)
-        audit.Rollback();
-    if (!marked || !audit.Commit()) {
-        ShowWarning(this, Tr("The card holder was not deleted: the database did not take the change."));
-        return;
-    }
-    // The controller is told once the deletion is durable: a change the database did not keep
-    // leaves the controller as it was.
-    sync->SendDeletion(holder.CardNumber, true);
     FModel->RemoveRow(row);
 }
 

@@ -7,7 +7,6 @@
 #include "common/functionlib.h"
 #include "common/translation.h"
 #include "common/zepactionlog.h"
-#include "db/mydbconnector.h"
 #include "events/packetdispatcher.h"
 #include "ui/dialogservice.h"
 #include "ui/windowplacement.h"
@@ -119,30 +118,25 @@ void TfrmCardIdent::cmdIdentClick()
     FBusy = false;
     ui->lblServerVal->setText(dispatcher && dispatcher->CardStatusReply == 1 ? Tr("Found!") : Tr("Not found!"));
 
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    std::unique_ptr<TMyQuery> query;
-    if (!db || !db->Query(QStringLiteral("SELECT CardHolder, AGID, DepID FROM CardHolders WHERE (CardNumber = %1) AND (NOT Deleted)")
-                              .arg(db->Quote(number)),
-                          query)) {
+    TCardHolder holder;
+    bool readable = false;
+    const bool found = FWorkstation.Store().CardHolders().Find(number, holder, &readable);
+    if (!readable) {
         ui->lblDatabaseVal->setText(Tr("Not found!"));
-    } else {
-        ui->lblCard->setText(number);
-        if (query->RecordCount() == 1) {
-            ui->lblDatabaseVal->setText(Tr("Found!"));
-            ui->lblName->setText(TrFormat("Name: %s", {query->FieldAsString(QStringLiteral("CardHolder"))}));
-            ui->lblDepartment->setText(
-                TrFormat("Department: %s", {TDepartmentStore::Name(FDepartments, query->FieldAsInteger(QStringLiteral("DepID")))}));
-            ui->lblAccessGroup->setText(
-                TrFormat("Accessgroup: %s", {AccessGroupName(FWorkstation.ZEPServer(), query->FieldAsInteger(QStringLiteral("AGID")))}));
-            ui->grpCardInfo->show();
-            ui->cmdEdit->show();
-        } else {
-            ui->lblDatabaseVal->setText(Tr("Not found!"));
-            ui->cmdAdd->show();
-        }
+        return;
     }
-    if (db)
-        db->FreeQuery(query);
+    ui->lblCard->setText(number);
+    if (found) {
+        ui->lblDatabaseVal->setText(Tr("Found!"));
+        ui->lblName->setText(TrFormat("Name: %s", {holder.CardHolder}));
+        ui->lblDepartment->setText(TrFormat("Department: %s", {TDepartmentStore::Name(FDepartments, holder.DepID)}));
+        ui->lblAccessGroup->setText(TrFormat("Accessgroup: %s", {AccessGroupName(FWorkstation.ZEPServer(), holder.AGID)}));
+        ui->grpCardInfo->show();
+        ui->cmdEdit->show();
+    } else {
+        ui->lblDatabaseVal->setText(Tr("Not found!"));
+        ui->cmdAdd->show();
+    }
 }
 
 void TfrmCardIdent::showEvent(QShowEvent* event)

@@ -5,8 +5,7 @@
 
 #include "workstation/workstation.h"
 #include "common/translation.h"
-#include "common/zepactionlog.h"
-#include "db/mydbconnector.h"
+#include "store/sitestore.h"
 #include "link/zepserver.h"
 #include "ui/dialogservice.h"
 #include "ui/exportfile.h"
@@ -232,8 +231,7 @@ void TfrmImportCardHolders::Recheck()
     FFilling = false;
 
     QString error;
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    const bool checked = !FFile.isEmpty() && db && FImport.Check(*db, error);
+    const bool checked = !FFile.isEmpty() && FWorkstation.Store().CardHolders().CheckImport(FImport, error);
     if (!FFile.isEmpty() && !checked)
         lblSummary->setText(TrFormat("The database cannot be read: %s", {error}));
     else if (checked)
@@ -286,17 +284,15 @@ void TfrmImportCardHolders::FillRefused()
 
 bool TfrmImportCardHolders::ImportRows()
 {
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    QString error;
-    if (!db || FImport.Accepted().isEmpty())
+    if (FImport.Accepted().isEmpty())
         return false;
-    if (!FImport.Write(*db, error)) {
-        ShowError(this, TrFormat("Nothing was imported: %s", {error}));
+    const TStoreResult result = FWorkstation.Store().CardHolders().Import(FImport, FFile);
+    if (!result) {
+        ShowError(this, TrFormat("Nothing was imported: %s", {result.Reason()}));
         Recheck();
         return false;
     }
     const int count = int(FImport.Accepted().size());
-    FWorkstation.ActionLog().Log(QStringLiteral("Imported %1 cardholders from %2").arg(count).arg(QFileInfo(FFile).fileName()));
     if (AskYesNo(this, TrFormat("%d cardholders were imported.\nUpload all cardholders to the controller now?", {QString::number(count)})))
         TfrmUploadCardHolders::Execute(FWorkstation, FHost);
     return true;

@@ -6,9 +6,7 @@
 #include "common/functionlib.h"
 #include "common/publictypes.h"
 #include "common/translation.h"
-#include "common/zepactionlog.h"
-#include "db/mydbconnector.h"
-#include "events/cardholdersync.h"
+#include "store/sitestore.h"
 #include "ui/dialogservice.h"
 
 #include <QCoreApplication>
@@ -59,36 +57,29 @@ void TfrmUploadCardHolders::showEvent(QShowEvent* event)
 void TfrmUploadCardHolders::Upload()
 {
     FStarted = true;
-    TMyDBConnector* db = FWorkstation.DBConnector();
-    std::unique_ptr<TMyQuery> query;
     QPointer<TfrmUploadCardHolders> alive(this);
-    if (db && db->Query(QStringLiteral("SELECT CardNumber, CardHolder, AGID, CardInactive FROM CardHolders WHERE (NOT Deleted)"), query)) {
-        const int total = query->RecordCount();
-        FWorkstation.ActionLog().Log(QStringLiteral("Uploading all cardholders (%1...").arg(total));
+    TCardHolderUpload steps;
+    steps.Total = [this](int total) {
         ui->lblTotal->setText(TrFormat("Total: %d", {QString::number(total)}));
         QCoreApplication::processEvents();
-        TCardHolder holder;
-        int n = 0;
-        for (query->First(); !query->Eof() && alive; query->Next()) {
-            holder.CardNumber = query->FieldAsString(QStringLiteral("CardNumber")).left(8);
-            holder.CardHolder = query->FieldAsString(QStringLiteral("CardHolder")).left(50);
-            holder.AGID = query->FieldAsInteger(QStringLiteral("AGID"));
-            holder.CardInactive = query->FieldAsDateTime(QStringLiteral("CardInactive"));
-            ui->lblCurrentlyUploading->setText(TrFormat("Currently uploading %s (%s)", {holder.CardHolder, holder.CardNumber}));
-            QCoreApplication::processEvents();
-            if (TCardHolderSync* sync = FWorkstation.CardHolderSync())
-                sync->SendCardHolder(holder, false);
-            if (!alive)
-                break;
-            ui->lblDone->setText(TrFormat("Done: %d", {QString::number(++n)}));
-            QCoreApplication::processEvents();
-            Delay(PauseBetweenCardHoldersMs);
-        }
-        FWorkstation.ActionLog().Log(QStringLiteral("Finished uploading"));
+    };
+    steps.Sending = [this, &alive](const TCardHolder& holder) {
+        if (!alive)
+            return false;
+        ui->lblCurrentlyUploading->setText(TrFormat("Currently uploading %s (%s)", {holder.CardHolder, holder.CardNumber}));
+        QCoreApplication::processEvents();
+        return true;
+    };
+    steps.Sent = [this, &alive](int done) {
+        if (!alive)
+            return false;
+        ui->lblDone->setText(TrFormat("Done: %d", {QString::number(done)}));
+        QCoreApplication::processEvents();
+        Delay(PauseBetweenCardHoldersMs);
+        return bool(alive);
+    };
+    if (FWorkstation.Store().CardHolders().Upload(steps))
         ShowInformation(alive ? this : nullptr, Tr("Finished uploading!"));
-    }
-    if (db)
-        db->FreeQuery(query);
     if (alive)
         FCloseTimer->start();
 }

@@ -2,8 +2,8 @@
 #include "ui_frmmutationsfilter.h"
 
 #include "common/texttables.h"
-#include "db/mydbconnector.h"
 #include "link/zepnode.h"
+#include "store/cardholderstore.h"
 
 namespace {
 // The value an item stands for.
@@ -44,14 +44,9 @@ TfrmMutationsFilter::TfrmMutationsFilter(TMyDBConnector* db, TNodeList* nodes, c
     if (nodes)
         for (const TZEPNode& node : *nodes)
             AddItem(ui->lstNodes, node.NodeName, node.NodeNumber);
-    std::unique_ptr<TMyQuery> query;
-    if (db && db->IsConnected()
-        && db->Query(QStringLiteral("SELECT CardNumber, CardHolder FROM CardHolders WHERE (NOT Deleted) ORDER BY CardHolder ASC"), query)) {
-        for (query->First(); !query->Eof(); query->Next())
-            AddItem(ui->lstCardHolders, TMyQuery::ToText(query->Field(1)).left(50), TMyQuery::ToText(query->Field(0)));
-    }
     if (db)
-        db->FreeQuery(query);
+        for (const TCardHolderName& holder : TCardHolderStore::ReadActiveNames(*db))
+            AddItem(ui->lstCardHolders, holder.Name, holder.CardNumber);
 }
 
 TfrmMutationsFilter::~TfrmMutationsFilter() = default;
