@@ -5,8 +5,6 @@
 #include <QDateTime>
 
 namespace {
-// An operator's save waits this long for the event path or another workstation to finish.
-constexpr int LockWaitMs = 3000;
 
 QString ValueText(const QVariant& value)
 {
@@ -30,66 +28,6 @@ QString FieldValue(const TAuditFields& fields, const QString& name, bool& found)
     return {};
 }
 } // namespace
-
-TAuditTrail::TAuditTrail(TMyDBConnector* db, const QString& operatorName) : FDB(db), FOperator(operatorName) {}
-
-TAuditTrail::~TAuditTrail()
-{
-    if (FStarted)
-        Commit();
-}
-
-void TAuditTrail::Watch(const QString& kind, const QString& select, const QStringList& secretFields)
-{
-    TMyDBConnector* db = FDB;
-    Watch(kind, [db, select] { return db ? ReadRows(*db, select) : TAuditRows(); }, secretFields);
-}
-
-void TAuditTrail::Watch(const QString& kind, std::function<TAuditRows()> read, const QStringList& secretFields)
-{
-    FWatches.push_back({kind, std::move(read), secretFields, {}});
-}
-
-void TAuditTrail::Begin()
-{
-    if (FStarted || !FDB)
-        return;
-    FStarted = true;
-    FInTransaction = FDB->BeginTransaction(QStringLiteral("administration"), LockWaitMs);
-    for (TWatch& watch : FWatches)
-        watch.Before = watch.Read();
-}
-
-bool TAuditTrail::Commit()
-{
-    if (!FStarted)
-        return true;
-    FStarted = false;
-    QVector<TAuditChange> changes;
-    for (const TWatch& watch : std::as_const(FWatches))
-        changes += Compare(watch.Kind, watch.Before, watch.Read(), watch.Secret);
-    // A trail row the database refuses does not undo the operator's change.
-    Write(changes);
-    if (!FInTransaction)
-        return true;
-    FInTransaction = false;
-    return FDB->CommitTransaction();
-}
-
-void TAuditTrail::Rollback()
-{
-    if (!FStarted)
-        return;
-    FStarted = false;
-    if (FInTransaction)
-        FDB->RollbackTransaction();
-    FInTransaction = false;
-}
-
-bool TAuditTrail::Record(const QString& kind, const TAuditRows& before, const TAuditRows& after, const QStringList& secretFields)
-{
-    return Write(Compare(kind, before, after, secretFields));
-}
 
 QVector<TAuditChange> TAuditTrail::Compare(const QString& kind, const TAuditRows& before, const TAuditRows& after,
                                            const QStringList& secretFields)
@@ -144,13 +82,6 @@ TAuditRows TAuditTrail::ReadRows(TMyDBConnector& db, const QString& select, cons
     }
     db.FreeQuery(query);
     return rows;
-}
-
-bool TAuditTrail::Write(const QVector<TAuditChange>& changes)
-{
-    if (changes.isEmpty())
-        return true;
-    return FDB && Write(*FDB, FOperator, changes);
 }
 
 bool TAuditTrail::Write(TMyDBConnector& db, const QString& operatorName, const QVector<TAuditChange>& changes)

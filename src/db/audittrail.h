@@ -35,48 +35,12 @@ struct TAuditChange {
     bool operator==(const TAuditChange&) const = default;
 };
 
-// Records who changed what in the administration: the watched rows are read before and after
-// the change and every field that differs becomes one row of table AuditTrail, written in the
-// same transaction as the change where the engine gives one. Secret fields (passwords) are
-// recorded only as "changed". The trail is never trimmed.
-//
-//     TAuditTrail audit(db, operatorName);
-//     audit.Watch("Department", "SELECT DepID, DepName FROM Department WHERE DepID = 3");
-//     audit.Begin();
-//     ... the change's statements ...
-//     audit.Commit();
-//
-// No event loop may run between Begin and Commit: the event path shares the connection and
-// must not find a transaction of ours open. Controller sends come after Commit.
+// Who changed what in the administration: the rows a change touches are read before and after
+// it, every field that differs becomes one row of table AuditTrail, written in the change's own
+// transaction (the stores' unit of work), so a change and its record commit together. Secret
+// fields (passwords) are recorded only as "changed". The trail is never trimmed.
 class TAuditTrail {
 public:
-    TAuditTrail(TMyDBConnector* db, const QString& operatorName);
-    // An unfinished change is committed: the views' statements were never undone on failure,
-    // and what reached the database is recorded.
-    ~TAuditTrail();
-    TAuditTrail(const TAuditTrail&) = delete;
-    TAuditTrail& operator=(const TAuditTrail&) = delete;
-
-    // Rows of a kind read by a SELECT whose first column is the key and whose other columns are
-    // the fields (named as the columns).
-    void Watch(const QString& kind, const QString& select, const QStringList& secretFields = {});
-    // Rows of a kind read by the caller (several tables, lists folded into one field).
-    void Watch(const QString& kind, std::function<TAuditRows()> read, const QStringList& secretFields = {});
-
-    // Starts the change: a transaction when the engine can start one now (else the change runs
-    // as before and its audit rows follow it), and the watched rows as they are.
-    void Begin();
-    bool InTransaction() const { return FInTransaction; }
-    // Reads the watched rows again, writes a row per changed field and commits; false when the
-    // commit failed (then the change and its audit rows are undone together). True when
-    // nothing was begun.
-    bool Commit();
-    // Undoes the change (when in a transaction) and records nothing.
-    void Rollback();
-
-    // A change made outside the database (the program settings file), recorded at once.
-    bool Record(const QString& kind, const TAuditRows& before, const TAuditRows& after, const QStringList& secretFields = {});
-
     // The changes between two pictures of the same rows. A key only after is an addition (its
     // non-empty fields with nothing before), a key only before a removal.
     static QVector<TAuditChange> Compare(const QString& kind, const TAuditRows& before, const TAuditRows& after,
@@ -100,19 +64,4 @@ public:
     // Creates the table in a database that lacks it (whatever its version); tables: the
     // database's tables as the caller listed them.
     static void AddTable(TMyDBConnector& db, const QStringList& tables);
-
-private:
-    struct TWatch {
-        QString Kind;
-        std::function<TAuditRows()> Read;
-        QStringList Secret;
-        TAuditRows Before;
-    };
-    bool Write(const QVector<TAuditChange>& changes);
-
-    TMyDBConnector* FDB;
-    QString FOperator;
-    QVector<TWatch> FWatches;
-    bool FStarted = false;
-    bool FInTransaction = false;
 };

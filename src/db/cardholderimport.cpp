@@ -230,69 +230,71 @@ bool TCardHolderImport::Write(TMyDBConnector& db, QString& error)
 {
     if (FAccepted.isEmpty())
         return true;
-    return db.RunInTransaction(QStringLiteral("cardholders"), LockWaitMs, [&](QString& reason) {
-        // Another workstation may have added some of the cards since the check.
-        std::unique_ptr<TMyQuery> query;
-        QSet<QString> accepted;
-        for (const TAccepted& a : FAccepted)
-            accepted.insert(a.Holder.CardNumber.toLower());
-        QStringList deletedRows;
-        if (!db.Query(QStringLiteral("SELECT CardNumber, Deleted FROM CardHolders"), query)) {
-            db.FreeQuery(query);
-            return false;
-        }
-        for (query->First(); !query->Eof(); query->Next()) {
-            const QString card = query->FieldAsString(QStringLiteral("CardNumber"));
-            if (!accepted.contains(card.toLower()))
-                continue;
-            if (!query->FieldAsBoolean(QStringLiteral("Deleted"))) {
-                db.FreeQuery(query);
-                reason = TrFormat("Card number %s was added meanwhile; check the file again", {card});
-                return false;
-            }
-            deletedRows << db.Quote(card);
-        }
-        db.FreeQuery(query);
-        // A deleted row of a card number would otherwise stand beside the new one.
-        for (int i = 0; i < deletedRows.size(); i += RowsPerStatement)
-            if (!db.ExecuteAny(QStringLiteral("DELETE FROM CardHolders WHERE (Deleted) AND (CardNumber IN (%1))")
-                                   .arg(deletedRows.mid(i, RowsPerStatement).join(QStringLiteral(", ")))))
-                return false;
+    return db.RunInTransaction(QStringLiteral("administration"), LockWaitMs,
+                               [&](QString& reason) { return WriteRows(db, reason); }, error);
+}
 
-        for (const QString& name : FNewDepartments)
-            if (!db.Execute(QStringLiteral("INSERT INTO Department (DepName) VALUES(%1)").arg(db.Quote(name))))
-                return false;
-        QHash<QString, int> depIds;
-        if (!db.Query(QStringLiteral("SELECT DepID, DepName FROM Department ORDER BY DepID ASC"), query)) {
-            db.FreeQuery(query);
-            return false;
-        }
-        for (query->First(); !query->Eof(); query->Next()) {
-            const QString name = query->FieldAsString(QStringLiteral("DepName")).toLower();
-            if (!depIds.contains(name))
-                depIds.insert(name, query->FieldAsInteger(QStringLiteral("DepID")));
-        }
-        db.FreeQuery(query);
-
-        const QString head = QStringLiteral("INSERT INTO CardHolders (CardNumber, CardHolder, DepID, AGID, CardCustom1, CardCustom2, "
-                                            "CardCustom3, CardCustom4, CardCustom5, CardCustom6, CardCustom7, CardCustom8, "
-                                            "CardAdded, CardLastEdit, Deleted) VALUES");
-        QStringList values;
-        for (int i = 0; i < FAccepted.size(); ++i) {
-            const TAccepted& a = FAccepted.at(i);
-            QString row = QStringLiteral("(%1, %2, %3, %4")
-                              .arg(db.Quote(a.Holder.CardNumber), db.Quote(a.Holder.CardHolder))
-                              .arg(a.DepartmentName.isEmpty() ? 0 : depIds.value(a.DepartmentName.toLower()))
-                              .arg(a.Holder.AGID);
-            for (const QString& custom : a.Holder.CardCustom)
-                row += QStringLiteral(", ") + db.Quote(custom);
-            values << row + QStringLiteral(", NOW(), NOW(), 0)");
-            if (values.size() == RowsPerStatement || i + 1 == FAccepted.size()) {
-                if (!db.ExecuteAny(head + values.join(QStringLiteral(", "))))
-                    return false;
-                values.clear();
-            }
-        }
+bool TCardHolderImport::WriteRows(TMyDBConnector& db, QString& reason)
+{
+    if (FAccepted.isEmpty())
         return true;
-    }, error);
+    // Another workstation may have added some of the cards since the check.
+    std::unique_ptr<TMyQuery> query;
+    QSet<QString> accepted;
+    for (const TAccepted& a : FAccepted)
+        accepted.insert(a.Holder.CardNumber.toLower());
+    QVariantList deletedRows;
+    if (!db.Query(QStringLiteral("SELECT CardNumber, Deleted FROM CardHolders"), {}, query))
+        return false;
+    for (query->First(); !query->Eof(); query->Next()) {
+        const QString card = query->FieldAsString(QStringLiteral("CardNumber"));
+        if (!accepted.contains(card.toLower()))
+            continue;
+        if (!query->FieldAsBoolean(QStringLiteral("Deleted"))) {
+            reason = TrFormat("Card number %s was added meanwhile; check the file again", {card});
+            return false;
+        }
+        deletedRows << card;
+    }
+    // A deleted row of a card number would otherwise stand beside the new one.
+    for (qsizetype i = 0; i < deletedRows.size(); i += RowsPerStatement) {
+        const QVariantList some = deletedRows.mid(i, RowsPerStatement);
+        if (!db.ExecuteAny(QStringLiteral("DELETE * FROM CardHolders WHERE (Deleted) AND (CardNumber IN (%1))").arg(TMyDBConnector::Marks(some.size())),
+                           some))
+            return false;
+    }
+
+    for (const QString& name : FNewDepartments)
+        if (!db.Execute(QStringLiteral("INSERT INTO Department (DepName) VALUES(?)"), {name}))
+            return false;
+    QHash<QString, int> depIds;
+    if (!db.Query(QStringLiteral("SELECT DepID, DepName FROM Department ORDER BY DepID ASC"), {}, query))
+        return false;
+    for (query->First(); !query->Eof(); query->Next()) {
+        const QString name = query->FieldAsString(QStringLiteral("DepName")).toLower();
+        if (!depIds.contains(name))
+            depIds.insert(name, query->FieldAsInteger(QStringLiteral("DepID")));
+    }
+
+    const QString head = QStringLiteral("INSERT INTO CardHolders (CardNumber, CardHolder, DepID, AGID, CardCustom1, CardCustom2, "
+                                        "CardCustom3, CardCustom4, CardCustom5, CardCustom6, CardCustom7, CardCustom8, "
+                                        "CardAdded, CardLastEdit, Deleted) VALUES");
+    const QString row = QStringLiteral("(") + TMyDBConnector::Marks(12) + QStringLiteral(", NOW(), NOW(), 0)");
+    QStringList rows;
+    QVariantList values;
+    for (int i = 0; i < FAccepted.size(); ++i) {
+        const TAccepted& a = FAccepted.at(i);
+        values << a.Holder.CardNumber << a.Holder.CardHolder
+               << (a.DepartmentName.isEmpty() ? 0 : depIds.value(a.DepartmentName.toLower())) << a.Holder.AGID;
+        for (const QString& custom : a.Holder.CardCustom)
+            values << custom;
+        rows << row;
+        if (rows.size() == RowsPerStatement || i + 1 == FAccepted.size()) {
+            if (!db.ExecuteAny(head + rows.join(QStringLiteral(", ")), values))
+                return false;
+            rows.clear();
+            values.clear();
+        }
+    }
+    return true;
 }

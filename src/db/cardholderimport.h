@@ -63,9 +63,13 @@ public:
     // The refused rows as an export: row, card number, reason.
     TExportTable RefusalReport() const;
 
-    // Writes the accepted rows of the last Check in one transaction (new departments first; a
-    // deleted row of the same card number is replaced). False with the reason when anything fails;
-    // nothing is then written.
+    // Writes the accepted rows of the last Check inside the caller's transaction (new departments
+    // first; a deleted row of the same card number is replaced). False when anything fails: reason
+    // says why when a card was added meanwhile, else the engine's last error tells; the caller's
+    // transaction then undoes everything.
+    bool WriteRows(TMyDBConnector& db, QString& reason);
+    // The same as one transaction of its own under the administration lock, for a program
+    // without a session; false with the reason, nothing written.
     bool Write(TMyDBConnector& db, QString& error);
 
 private:

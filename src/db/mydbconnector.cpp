@@ -294,6 +294,15 @@ QString TMyDBConnector::LikeContains(const QString& text) const
     return Quote(LikeContainsPattern(text)) + QStringLiteral(" ESCAPE \"!\"");
 }
 
+QString TMyDBConnector::Marks(qsizetype n)
+{
+    QString marks;
+    marks.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i)
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return marks;
+}
+
 QString TMyDBConnector::LikeContainsPattern(const QString& text)
 {
     QString escaped;

@@ -103,6 +103,8 @@ public:
     bool Execute(const QString& sql, const QVariantList& values);
     bool ExecuteAny(const QString& sql, const QVariantList& values);
     bool Query(const QString& sql, const QVariantList& values, std::unique_ptr<TMyQuery>& query);
+    // "?, ?, ?": the marks of n values apart from the text, for an IN list or a row of VALUES.
+    static QString Marks(qsizetype n);
     // The statement with each ? replaced by its value as a literal of this engine; empty when
     // the statement has another number of ? than there are values.
     QString WithValues(const QString& sql, const QVariantList& values) const;

@@ -19,15 +19,6 @@ constexpr int TextLimit = 50; // the name and the free fields
 
 using TSends = QVector<std::function<void(TCardHolderSync&)>>;
 
-// "?, ?, ?" for as many values.
-QString Marks(int count)
-{
-    QStringList marks;
-    for (int i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
 // The audit trail watches the card holders of these numbers: their rows and the nodes that keep
 // their cards locally, as one field of the row.
 void Watch(TUnitOfWork& work, const QStringList& cards)
@@ -39,7 +30,7 @@ void Watch(TUnitOfWork& work, const QStringList& cards)
             seen << card;
             numbers << card;
         }
-    const QString in = Marks(int(numbers.size()));
+    const QString in = TMyDBConnector::Marks(int(numbers.size()));
     work.Watch(Kind, [in, numbers](TMyDBConnector& db) {
         TAuditRows rows = TAuditTrail::ReadRows(
             db, QStringLiteral("SELECT CardNumber, CardHolder, DepID, AGID, CardCustom1, CardCustom2, CardCustom3, CardCustom4, "
@@ -134,18 +125,6 @@ TCardHolder HolderOf(const TMyQuery& query, int customs)
     return holder;
 }
 
-// Typed text as a LIKE pattern that finds it anywhere, with ! escaping the wildcards.
-QString Contains(const QString& text)
-{
-    QString pattern = QStringLiteral("%");
-    for (const QChar c : text) {
-        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            pattern += QLatin1Char('!');
-        pattern += c;
-    }
-    return pattern + QLatin1Char('%');
-}
-
 bool ReadList(TMyDBConnector& db, const TCardHolderFilter& filter, std::vector<TCardHolder>& rows, QString* statement)
 {
     QString sql = QStringLiteral("SELECT CardNumber, DepID, AGID, CardHolder, CardCustom1, CardCustom2, CardCustom3, "
@@ -166,7 +145,7 @@ bool ReadList(TMyDBConnector& db, const TCardHolderFilter& filter, std::vector<T
     for (const auto& t : texts)
         if (!t.Text.isEmpty()) {
             sql += QStringLiteral(" AND (%1 LIKE ? ESCAPE \"!\")").arg(QLatin1String(t.Column));
-            values << Contains(t.Text);
+            values << TMyDBConnector::LikeContainsPattern(t.Text);
         }
     sql += QStringLiteral(" ORDER BY CardHolder ASC");
     if (statement)
@@ -240,15 +219,12 @@ QStringList TCardHolderStore::LocalNodes(const QString& card) const
     return nodes;
 }
 
-QVector<TCardHolderName> TCardHolderStore::ReadAllNames(TMyDBConnector& db)
+QVector<TCardHolderName> TCardHolderStore::ActiveNames() const
 {
-    return ReadNames(db, QStringLiteral("SELECT CardNumber, CardHolder FROM CardHolders"), -1);
-}
-
-QVector<TCardHolderName> TCardHolderStore::ReadActiveNames(TMyDBConnector& db)
-{
-    return ReadNames(db, QStringLiteral("SELECT CardNumber, CardHolder FROM CardHolders WHERE (NOT Deleted) ORDER BY CardHolder ASC"),
-                     TextLimit);
+    TMyDBConnector* db = FSession.Database();
+    return db ? ReadNames(*db, QStringLiteral("SELECT CardNumber, CardHolder FROM CardHolders WHERE (NOT Deleted) ORDER BY CardHolder ASC"),
+                          TextLimit)
+              : QVector<TCardHolderName>();
 }
 
 TStoreResult TCardHolderStore::Save(const TCardHolderSave& save)
@@ -269,7 +245,7 @@ TStoreResult TCardHolderStore::SaveNew(const TCardHolderSave& save)
             || !db.ExecuteAny(QStringLiteral("DELETE * FROM LocalCardHolders WHERE CardNumber = ?"), {card}))
             return false;
         if (!db.Execute(QStringLiteral("INSERT INTO CardHolders (CardNumber, CardHolder, DepID, AGID, ") + CustomColumns
-                            + QStringLiteral(", CardInactive, CardAdded, CardLastEdit) VALUES(?, ") + Marks(12)
+                            + QStringLiteral(", CardInactive, CardAdded, CardLastEdit) VALUES(?, ") + TMyDBConnector::Marks(12)
                             + QStringLiteral(", NOW(), NOW())"),
                         QVariantList{card} + FieldValues(holder)))
             return false;
@@ -404,12 +380,20 @@ bool TCardHolderStore::CheckImport(TCardHolderImport& import, QString& error) co
 
 TStoreResult TCardHolderStore::Import(TCardHolderImport& import, const QString& file)
 {
-    TMyDBConnector* db = FSession.Database();
-    if (!db || !db->IsConnected())
-        return TStoreResult::Failed(Tr("The database is not connected."));
-    QString error;
-    if (!import.Write(*db, error))
-        return TStoreResult::Failed(error);
+    // One unit of work with its record in the audit trail: every imported card holder, and the
+    // departments the import made.
+    QStringList cards;
+    for (const TCardHolderImport::TAccepted& accepted : import.Accepted())
+        cards << accepted.Holder.CardNumber;
+    if (cards.isEmpty())
+        return TStoreResult::Done();
+    TUnitOfWork work(FSession);
+    Watch(work, cards);
+    work.Watch(QStringLiteral("Department"), QStringLiteral("SELECT DepID, DepName FROM Department"));
+    const TStoreResult result =
+        work.Run([&](TMyDBConnector& db, QString& refusal) { return import.WriteRows(db, refusal); });
+    if (!result)
+        return result;
     FSession.LogAction(QStringLiteral("Imported %1 cardholders from ").arg(import.Accepted().size()) + QFileInfo(file).fileName());
     return TStoreResult::Done();
 }

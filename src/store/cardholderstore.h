@@ -109,11 +109,9 @@ public:
 
     // True for exactly eight hexadecimal digits.
     static bool IsCardNumber(const QString& text);
-    // Every card holder's name, deleted ones included, in the table's order; empty when the
-    // database cannot be read.
-    static QVector<TCardHolderName> ReadAllNames(TMyDBConnector& db);
-    // The names of the card holders that are not deleted, by name.
-    static QVector<TCardHolderName> ReadActiveNames(TMyDBConnector& db);
+    // The names of the card holders that are not deleted, by name; empty when the database cannot
+    // be read.
+    QVector<TCardHolderName> ActiveNames() const;
 
 private:
     TStoreResult SaveNew(const TCardHolderSave& save);

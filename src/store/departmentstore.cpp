@@ -56,13 +56,10 @@ TStoreResult TDepartmentStore::Rename(const QVector<TDepartment>& changed)
     if (changed.isEmpty())
         return TStoreResult::Done();
     QVariantList ids;
-    QStringList marks;
-    for (const TDepartment& department : changed) {
+    for (const TDepartment& department : changed)
         ids << department.DepID;
-        marks << QStringLiteral("?");
-    }
     TUnitOfWork work(FSession);
-    work.Watch(Kind, Rows + QStringLiteral(" WHERE DepID IN (%1)").arg(marks.join(QStringLiteral(", "))), ids);
+    work.Watch(Kind, Rows + QStringLiteral(" WHERE DepID IN (%1)").arg(TMyDBConnector::Marks(ids.size())), ids);
     const TStoreResult result = work.Run([&](TMyDBConnector& db, QString& refusal) {
         for (const TDepartment& department : changed) {
             // A department removed meanwhile at another workstation is not brought back.

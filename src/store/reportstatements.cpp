@@ -23,12 +23,8 @@ QVariant Day(const QDate& day)
 // "?, ?, ?" for the values, which join the statement's.
 QString Marks(const QVariantList& values, QVariantList& into)
 {
-    QStringList marks;
-    for (const QVariant& value : values) {
-        marks << QStringLiteral("?");
-        into << value;
-    }
-    return marks.join(QLatin1Char(','));
+    into += values;
+    return TMyDBConnector::Marks(values.size());
 }
 
 QVariantList Texts(const QStringList& texts)

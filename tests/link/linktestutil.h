@@ -42,9 +42,9 @@ inline void RunEvents(int ms)
 #include <QVariant>
 
 // A link that records what is sent to it.
-class TRecordingLink : public TZEPConnector {
+class TPacketRecorder : public TZEPConnector {
 public:
-    TRecordingLink()
+    TPacketRecorder()
         : TZEPConnector(nullptr)
     {
     }

@@ -50,7 +50,7 @@ TEST(ZEPNodeTest, OptionDownloadDependsOnTheNodeType)
         io.Option(k) = uint8_t(0x10 + k);
     io.Option(2) = 3;
     io.NGID = 4;
-    TRecordingLink link;
+    TPacketRecorder link;
     EXPECT_TRUE(SendNodeOptions(&link, io, nullptr));
     const uint8_t n1 = 0x0A, n2 = 0x1F;
     const QList<TZEPPacket> expected = {
@@ -85,7 +85,7 @@ TEST(ZEPNodeTest, OptionDownloadDependsOnTheNodeType)
 
 TEST(ZEPNodeTest, OpenCommandsAndNonHexNodeNumbers)
 {
-    TRecordingLink link;
+    TPacketRecorder link;
     TRecordedMessages messages;
     const TZEPNode node = Node("0a1f", 2);
     SendOpenNode(&link, node, &messages);

@@ -21,7 +21,7 @@ protected:
 
     TProgramHome Home;
     TZEPActionLog Log;
-    TRecordingLink Link;
+    TPacketRecorder Link;
     TFakeDB DB;
     TRecordedMessages Messages;
     TZEPServer Server;

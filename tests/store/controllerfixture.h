@@ -27,7 +27,7 @@ protected:
         return other;
     }
 
-    TRecordingLink Link;
+    TPacketRecorder Link;
     TRecordedMessages Messages;
     std::unique_ptr<TZEPServer> Server;
 };

@@ -4,6 +4,9 @@
 
 #include "events/cardholdersync.h"
 #include "events/eventfixture.h"
+#include "common/exporttable.h"
+#include "common/tablefile.h"
+#include "db/cardholderimport.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,7 +114,7 @@ TEST_P(TCardHolderStoreTest, EveryTextFieldComesBackExactlyAsTyped)
         ASSERT_TRUE(CardHolders().Save(save));
         expectStored(save.Holder);
     }
-    EXPECT_EQ(TCardHolderStore::ReadAllNames(*Db).size(), names.size());
+    EXPECT_EQ(CardHolders().ActiveNames().size(), names.size());
 }
 
 TEST_P(TCardHolderStoreTest, ASaveWhoseLocalNodeStatementFailsLeavesEverythingAsItWas)
@@ -274,3 +277,53 @@ TEST_P(TCardHolderStoreTest, AnUnknownCardIsAddedInPlaceOfADeletedRowButNeverOve
 } // namespace
 
 ZEP_INSTANTIATE_ENGINES(TCardHolderStoreTest);
+
+namespace {
+
+// An imported list is one unit of work with its record in the audit trail; every name comes back
+// exactly as the file had it, format markers and quotes included; a card added meanwhile at
+// another workstation refuses the whole file.
+TEST_P(TCardHolderStoreTest, AnImportIsStoredAsInTheFileAndAudited)
+{
+    QByteArray csv = "Cardnumber;Name;Department\r\n";
+    const QStringList names = AwkwardNames();
+    for (int i = 0; i < names.size(); ++i)
+        csv += CsvRecord({QStringLiteral("%1").arg(0xA0000001 + i, 8, 16, QLatin1Char('0')), names[i],
+                          QStringLiteral("Stores ") + QString::number(i % 2)},
+                         QLatin1Char(';'))
+                   .toUtf8()
+            + "\r\n";
+    TTableFile table;
+    QString error;
+    ASSERT_TRUE(ParseCsv(csv, table, error)) << error.toStdString();
+    TCardHolderImport import({QStringLiteral("Everyone")}, 2048, {});
+    import.SetTable(table);
+    import.SetCreateDepartments(true);
+    ASSERT_TRUE(CardHolders().CheckImport(import, error)) << error.toStdString();
+    for (const auto& refusal : import.Refused())
+        ADD_FAILURE() << refusal.Row << " " << refusal.Card.toStdString() << ": " << refusal.Reason.toStdString();
+    ASSERT_EQ(import.Accepted().size(), names.size());
+
+    // Another workstation takes one of the cards first: nothing of the file is written.
+    const int audited = AuditRowCount();
+    AddRow(QStringLiteral("a0000003"), QStringLiteral("Meanwhile"));
+    const TStoreResult refused = CardHolders().Import(import, QStringLiteral("list.csv"));
+    EXPECT_TRUE(refused.IsRefusal());
+    EXPECT_TRUE(refused.Reason().contains(QStringLiteral("a0000003"))) << refused.Reason().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CardHolders")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Department WHERE DepName LIKE \"Stores%\"")), 0);
+    EXPECT_EQ(AuditRowCount(), audited);
+
+    ASSERT_TRUE(Db->ExecuteAny(QStringLiteral("DELETE * FROM CardHolders")));
+    ASSERT_TRUE(CardHolders().Import(import, QStringLiteral("list.csv")));
+    for (int i = 0; i < names.size(); ++i) {
+        TCardHolder holder;
+        ASSERT_TRUE(CardHolders().Find(QStringLiteral("%1").arg(0xA0000001 + i, 8, 16, QLatin1Char('0')), holder));
+        EXPECT_EQ(holder.CardHolder, names[i]);
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AuditTrail WHERE (AuditKind = \"Card holder\") AND (AuditField = \"CardHolder\")")),
+              names.size());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM AuditTrail WHERE AuditKind = \"Department\"")), 2);
+}
+
+} // namespace

@@ -24,7 +24,7 @@ TEST(ReportStatements, HistoryInBothFormsWithEveryValueApartFromTheText)
     EXPECT_EQ(history.Sql,
               "SELECT TOP 100000 CardNumber, MutDate, MutType, MutDirection, MutReason, NodeNr FROM Mutations "
               "WHERE (MutDate >= ?) AND (DateValue(MutDate) <= ?) AND (TimeValue(MutDate) >= ?) AND (TimeValue(MutDate) <= ?) "
-              "AND (MutType IN (?,?)) AND (NodeNr IN (?,?)) AND (CardNumber IN (?,?)) ORDER BY MutDate ASC");
+              "AND (MutType IN (?, ?)) AND (NodeNr IN (?, ?)) AND (CardNumber IN (?, ?)) ORDER BY MutDate ASC");
     EXPECT_EQ(history.Values, (QVariantList{"2026-03-01", "2026-03-31", "08:00:00", "17:00:59", 4, 6, "0010", "0011", "0a0b0c0d",
                                             "x\") OR (\"1\"=\"1"}));
     const TReportStatement unfiltered = MutationHistoryStatement(mysql, from, to, {});

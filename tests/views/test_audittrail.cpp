@@ -211,17 +211,13 @@ TEST_F(AuditTrailScreenshots, Render)
     ASSERT_TRUE(w);
     w->Window().resize(1100, 700);
     TMyDBConnector* db = w->Workstation().DBConnector();
-    {
-        TAuditTrail audit(db, "admin");
-        audit.Watch("Department", "SELECT DepID, DepName FROM Department");
-        audit.Watch("Card holder", "SELECT CardNumber, CardHolder, AGID FROM CardHolders");
-        audit.Begin();
-        db->ExecuteAny("UPDATE Department SET DepName = \"Sales north\"");
-        db->ExecuteAny("UPDATE CardHolders SET CardHolder = \"Anna Smit\", AGID = 3");
-        audit.Commit();
-    }
-    TAuditTrail(db, "desk").Record("Operator", {{"2", {{"SecurityTitle", "Front desk"}}}}, {{"2", {{"SecurityTitle", "Reception"}, {"SecPassword", "x"}}}},
-                                   {"SecPassword"});
+    ASSERT_TRUE(TAuditTrail::Write(*db, "admin",
+                                   {{"Department", "1", "DepName", "Sales", "Sales north"},
+                                    {"Card holder", "1000a000", "CardHolder", "Anna de Vries", "Anna Smit"},
+                                    {"Card holder", "1000a000", "AGID", "1", "3"}}));
+    ASSERT_TRUE(TAuditTrail::Write(*db, "desk",
+                                   TAuditTrail::Compare("Operator", {{"2", {{"SecurityTitle", "Front desk"}}}},
+                                                        {{"2", {{"SecurityTitle", "Reception"}, {"SecPassword", "x"}}}}, {"SecPassword"})));
     auto* view = w->OpenView<TfrmAuditTrail>();
     view->parentWidget()->resize(900, 420);
     EXPECT_TRUE(view->grab().save(QDir(folder).absoluteFilePath("audittrail.png")));

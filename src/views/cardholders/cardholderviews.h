@@ -9,7 +9,6 @@
 class QWidget;
 class TViewHost;
 class TWorkstation;
-class TMyDBConnector;
 class TZEPServer;
 
 // Registers the card holders list with the toolbar and lets the live mutation list open card
@@ -35,10 +34,6 @@ bool SendCardStatusRequest(TWorkstation& workstation, const QString& card);
 QString CustomFieldCaption(int n);
 // True for exactly eight hexadecimal digits.
 bool IsCardNumber(const QString& text);
-// The name under which the current operator's changes are recorded.
-QString AuditOperator(TWorkstation& workstation);
-// The start of a statement that removes rows of the table, in the form of the database's engine.
-QString DeleteFrom(TMyDBConnector* db, const QString& table);
 // The card holder's photograph file and the stored photograph of the card (empty when there is
 // none), as the card holders' store keeps them.
 QString CardHolderImageFile(TWorkstation& workstation, const QString& card);

@@ -29,7 +29,8 @@ QList<T> Checked(const QListWidget* list)
 }
 } // namespace
 
-TfrmMutationsFilter::TfrmMutationsFilter(TMyDBConnector* db, TNodeList* nodes, const TTextTables* texts, QWidget* parent)
+TfrmMutationsFilter::TfrmMutationsFilter(const QVector<TCardHolderName>& cardHolders, TNodeList* nodes, const TTextTables* texts,
+                                         QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TfrmMutationsFilter>())
 {
@@ -44,9 +45,8 @@ TfrmMutationsFilter::TfrmMutationsFilter(TMyDBConnector* db, TNodeList* nodes, c
     if (nodes)
         for (const TZEPNode& node : *nodes)
             AddItem(ui->lstNodes, node.NodeName, node.NodeNumber);
-    if (db)
-        for (const TCardHolderName& holder : TCardHolderStore::ReadActiveNames(*db))
-            AddItem(ui->lstCardHolders, holder.Name, holder.CardNumber);
+    for (const TCardHolderName& holder : cardHolders)
+        AddItem(ui->lstCardHolders, holder.Name, holder.CardNumber);
 }
 
 TfrmMutationsFilter::~TfrmMutationsFilter() = default;

@@ -3,12 +3,13 @@
 
 #include <QDialog>
 
+#include "store/cardholderstore.h"
+
 #include <memory>
 
 namespace Ui {
 class TfrmMutationsFilter;
 }
-class TMyDBConnector;
 class TNodeList;
 struct TTextTables;
 
@@ -19,7 +20,9 @@ class TfrmMutationsFilter : public QDialog {
 public:
     enum { NoFilter = 2 };
 
-    TfrmMutationsFilter(TMyDBConnector* db, TNodeList* nodes, const TTextTables* texts, QWidget* parent = nullptr);
+    // cardHolders: the card holders to offer, by name.
+    TfrmMutationsFilter(const QVector<TCardHolderName>& cardHolders, TNodeList* nodes, const TTextTables* texts,
+                        QWidget* parent = nullptr);
     ~TfrmMutationsFilter() override;
 
     // Checks the items of the filter and fills the time fields.

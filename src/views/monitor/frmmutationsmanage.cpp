@@ -134,7 +134,7 @@ void TfrmMutationsManage::LoadMutations()
 
 void TfrmMutationsManage::cmdFilterMoreClick()
 {
-    TfrmMutationsFilter dialog(FWorkstation.DBConnector(), &FWorkstation.NodeList(), &FWorkstation.TextTables(), this);
+    TfrmMutationsFilter dialog(FWorkstation.Store().CardHolders().ActiveNames(), &FWorkstation.NodeList(), &FWorkstation.TextTables(), this);
     dialog.SetFilter(FFilter);
     const int result = Dialogs().Exec(dialog);
     if (result == QDialog::Accepted) {
