@@ -1,0 +1,361 @@
+// The workstation without windows (zepstation) killed with SIGKILL at random moments of a
+// simulator's bursts and started again, many times, on either engine: right after a packet reached
+// it, right after an event's second packet, and during a journal replay (the database locked by
+// another writer, or on the server engine the database server killed in the same burst). At the
+// end every event the controller saw acknowledged is stored exactly once and the database is
+// intact. ZEP_CRASH_KILLS sets the number of kills (bench/crash-kills runs a long series),
+// ZEP_CRASH_SEED repeats a series.
+#include "common/zepprofile.h"
+#include "db/databasebackup.h"
+#include "db/dbfixture.h"
+#include "db/dbschema.h"
+#include "support/mariadbserver.h"
+#include "support/stationprocess.h"
+#include "zepsim/simtestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+// The link between the workstation and the simulator, passed on by the test packet by packet, so
+// that a kill can be aimed at a moment of the exchange: right after a packet reached the
+// workstation. Either side going away takes the other down, as a broken link would.
+class TLinkTap : public QObject {
+public:
+    explicit TLinkTap(quint16 controllerPort)
+        : FControllerPort(controllerPort)
+    {
+        FServer.listen(QHostAddress::LocalHost, 0);
+        connect(&FServer, &QTcpServer::newConnection, this, &TLinkTap::Accept);
+    }
+    ~TLinkTap() override { Drop(); }
+    quint16 Port() const { return FServer.serverPort(); }
+
+    // Called after each packet of the controller was handed to the workstation.
+    std::function<void(const TZEPPacket&)> OnPacket;
+
+private:
+    void Accept()
+    {
+        while (QTcpSocket* station = FServer.nextPendingConnection()) {
+            Drop();
+            auto* controller = new QTcpSocket(this);
+            controller->connectToHost(QHostAddress::LocalHost, FControllerPort);
+            if (!controller->waitForConnected(5000)) {
+                station->abort();
+                station->deleteLater();
+                controller->deleteLater();
+                continue;
+            }
+            FStation = station;
+            FController = controller;
+            connect(station, &QTcpSocket::readyRead, this, [this, station] {
+                if (station == FStation) {
+                    FController->write(station->readAll());
+                    FController->flush();
+                }
+            });
+            connect(controller, &QTcpSocket::readyRead, this, [this, controller] {
+                if (controller == FController)
+                    Pass();
+            });
+            for (QTcpSocket* side : {station, controller})
+                connect(side, &QTcpSocket::disconnected, this, [this, side] {
+                    if (side == FStation || side == FController)
+                        Drop();
+                });
+        }
+    }
+    void Pass()
+    {
+        FPending += FController->readAll();
+        while (FPending.size() >= 8 && FStation) {
+            const QByteArray packet = FPending.left(8);
+            FPending.remove(0, 8);
+            FStation->write(packet);
+            FStation->flush();
+            if (OnPacket)
+                OnPacket(TZEPPacket::FromBytes(packet.constData(), 8));
+        }
+    }
+    void Drop()
+    {
+        for (QTcpSocket* side : {FStation, FController}) {
+            if (!side)
+                continue;
+            side->disconnect(this);
+            side->abort();
+            side->deleteLater();
+        }
+        FStation = FController = nullptr;
+        FPending.clear();
+    }
+
+    QTcpServer FServer;
+    quint16 FControllerPort;
+    QTcpSocket* FStation = nullptr;
+    QTcpSocket* FController = nullptr;
+    QByteArray FPending;
+};
+
+// Counts lines of a log file that contain a text, reading only what was added since last time.
+class TLogTail {
+public:
+    explicit TLogTail(const QString& path)
+        : FPath(path)
+    {
+    }
+    int Count(const QString& part)
+    {
+        QFile file(FPath);
+        if (file.open(QIODevice::ReadOnly) && file.size() > FOffset && file.seek(FOffset)) {
+            FPartial += file.readAll();
+            FOffset = file.pos();
+            const qsizetype end = FPartial.lastIndexOf('\n') + 1;
+            FFound += int(FPartial.left(end).count(part.toUtf8()));
+            FPartial.remove(0, end);
+        }
+        return FFound;
+    }
+
+private:
+    QString FPath;
+    qint64 FOffset = 0;
+    QByteArray FPartial;
+    int FFound = 0;
+};
+
+enum class TKill { AnyPacket, SecondPacket, Replay };
+constexpr int KillKinds = 3;
+
+class CrashTest : public ::testing::TestWithParam<TEngine> {
+protected:
+    void SetUp() override
+    {
+        Seed = qEnvironmentVariableIsSet("ZEP_CRASH_SEED") ? quint32(qEnvironmentVariableIntValue("ZEP_CRASH_SEED"))
+                                                           : QRandomGenerator::global()->generate();
+        Random.seed(Seed);
+        Kills = qEnvironmentVariableIsSet("ZEP_CRASH_KILLS") ? qEnvironmentVariableIntValue("ZEP_CRASH_KILLS") : 24;
+        std::printf("[ figures ] seed %u, %d kills\n", Seed, Kills);
+
+        // The controller grants its cards at a node that keeps attendance and time attendance.
+        Sim = std::make_unique<TSimProcess>(QStringList{"--tcp", "127.0.0.1:0", "--nodes", "00c1", "--quiet"});
+        ASSERT_NE(Sim->Port(), 0);
+        Sim->Command("node option 00c1 3 1");
+        Sim->Command("rule 1 1 1 0");
+        for (int card = 1; card <= 8; ++card)
+            Sim->Command(QStringLiteral("card add c0ffee%1 1").arg(card, 2, 10, QLatin1Char('0')));
+        Tap = std::make_unique<TLinkTap>(Sim->Port());
+
+        TZEPProfile profile({});
+        profile.LinkType = "tcp";
+        profile.LinkHost = "127.0.0.1";
+        profile.LinkPort = Tap->Port();
+        if (GetParam() == TEngine::MySQL) {
+            TMariaDBServer& server = TMariaDBServer::Instance();
+            ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+            const TMySQLSettings settings = server.Settings(server.CreateDatabase());
+            profile.DBType = "mysql";
+            profile.DBHost = settings.Host;
+            profile.DBPort = settings.Port;
+            profile.DBUsername = settings.User;
+            profile.DBPassword = settings.Password;
+            profile.DBFilename = settings.Database;
+            Station = std::make_unique<TStationProcess>("crash", profile);
+            Db = std::make_unique<TMyMySQL>(settings);
+        } else {
+            profile.DBType = "access";
+            profile.DBFilename = "data/main.accdb";
+            Station = std::make_unique<TStationProcess>("crash", profile);
+            QString error;
+            ASSERT_TRUE(TMyMSAccess::CreateDatabaseFile(Station->File("data/main.accdb"), error)) << error.toStdString();
+            Db = std::make_unique<TMyMSAccess>(Station->File("data/main.accdb"));
+        }
+        ASSERT_TRUE(Db->Connect()) << Db->GetLastError().toStdString();
+        QString error;
+        ASSERT_TRUE(CreateSchema(*Db, error)) << error.toStdString();
+        ASSERT_TRUE(Db->Execute("INSERT INTO Node (NGID, NodeNumber, NodeName, Deleted, NodeOption1, NodeOption3, "
+                                "NodeOption10) VALUES(1, \"00c1\", \"Gate\", 0, 2, 16, 1)"));
+
+        // Each packet of the controller counts; an armed kill goes off after its packet.
+        Tap->OnPacket = [this](const TZEPPacket& packet) {
+            ++Packets;
+            SecondPackets += packet.Type() == 0x3F;
+            if (KillAfter <= 0 || (KillOnSecond && packet.Type() != 0x3F) || --KillAfter > 0)
+                return;
+            if (KillDelayUs > 0)
+                ::usleep(useconds_t(KillDelayUs));
+            ::kill(pid_t(Station->Pid()), SIGKILL);
+        };
+    }
+    void TearDown() override
+    {
+        if (Tap)
+            Tap->OnPacket = nullptr;
+        Station.reset();
+        Tap.reset();
+        Sim.reset();
+    }
+
+    int Stored() { return Db->IsConnected() ? TMyQuery::ToInteger(DbScalar(*Db, "SELECT COUNT(*) FROM Mutations")) : -1; }
+    int Pending()
+    {
+        const QStringList state = Sim->Dump("state").filter(" pending ");
+        return state.isEmpty() ? -1 : state.first().section(QLatin1Char(' '), -1).toInt();
+    }
+    // Events enough for the next kill wait in the controller: a burst a day, a minute apart, so
+    // that no two events of the whole test are alike.
+    void TopUp()
+    {
+        if (Pending() >= 400)
+            return;
+        Sim->Command(QStringLiteral("clock %1 06:00").arg(QDate(2030, 1, 1).addDays(Pushed / Burst).toString(Qt::ISODate)));
+        Sim->Command(QStringLiteral("burst %1 00c1 60").arg(Burst));
+        Pushed += Burst;
+    }
+    void Arm(bool onSecond, int after, int delayUs)
+    {
+        KillOnSecond = onSecond;
+        KillDelayUs = delayUs;
+        KillAfter = after;
+    }
+    // The station's data log of this run set aside, so that the next run starts a new one.
+    void SetLogAside(int run)
+    {
+        QFile::rename(Station->File("datalog.log"), Station->File(QStringLiteral("datalog.%1.log").arg(run, 4, 10, QLatin1Char('0'))));
+    }
+    int LogLines(const QString& part) const
+    {
+        int found = 0;
+        const QDir home(Station->File("."));
+        for (const QString& name : home.entryList({"datalog*.log"})) {
+            QFile file(home.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                found += int(file.readAll().count(part.toUtf8()));
+        }
+        return found;
+    }
+    // The database takes no event for a while; once it does again, the workstation is killed
+    // while it replays what waited in its journal.
+    void KillDuringReplay(int waiting)
+    {
+        TMariaDBServer& server = TMariaDBServer::Instance();
+        const bool serverEngine = GetParam() == TEngine::MySQL;
+        if (serverEngine) {
+            server.Kill();
+            ++ServerKills;
+        } else {
+            ASSERT_TRUE(Db->BeginTransaction("crash test", 5000)) << Db->GetLastError().toStdString();
+        }
+        const int from = SecondPackets;
+        ASSERT_TRUE(WaitFor([&] { return SecondPackets >= from + waiting; }, 60000)) << SecondPackets - from;
+        if (serverEngine) {
+            ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+            Db->Disconnect();
+            ASSERT_TRUE(Db->Connect()) << Db->GetLastError().toStdString();
+        } else {
+            Db->RollbackTransaction();
+        }
+        TLogTail log(Station->File("datalog.log"));
+        const int slices = 1 + int(Random.bounded(2));
+        ASSERT_TRUE(WaitFor([&] { return log.Count("Event journal: ") >= slices; }, 60000));
+        ::kill(pid_t(Station->Pid()), SIGKILL);
+    }
+
+    quint32 Seed = 0;
+    QRandomGenerator Random;
+    int Kills = 0;
+    static constexpr int Burst = 800;
+    int Pushed = 0;
+    int ServerKills = 0;
+    std::unique_ptr<TSimProcess> Sim;
+    std::unique_ptr<TLinkTap> Tap;
+    std::unique_ptr<TStationProcess> Station;
+    std::unique_ptr<TMyDBConnector> Db;
+    int Packets = 0;
+    int SecondPackets = 0;
+    int KillAfter = 0;
+    bool KillOnSecond = false;
+    int KillDelayUs = 0;
+};
+
+} // namespace
+
+TEST_P(CrashTest, AcknowledgedEventsAreStoredOnceWhateverTheKills)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int byKind[KillKinds] = {};
+    for (int run = 0; run < Kills; ++run) {
+        TopUp();
+        ASSERT_TRUE(Station->Start());
+        ASSERT_TRUE(Station->Ready()) << "run " << run;
+        const auto kind = TKill(run % KillKinds);
+        ++byKind[int(kind)];
+        switch (kind) {
+        case TKill::AnyPacket: // anywhere in the exchange
+            Arm(false, 1 + int(Random.bounded(400)), int(Random.bounded(3000)));
+            break;
+        case TKill::SecondPacket: // while the event is handled, made durable and acknowledged
+            Arm(true, 1 + int(Random.bounded(150)), int(Random.bounded(1500)));
+            break;
+        case TKill::Replay:
+            ASSERT_NO_FATAL_FAILURE(KillDuringReplay(100 + int(Random.bounded(300))));
+            break;
+        }
+        ASSERT_TRUE(WaitFor([&] { return !Station->Running(); }, 120000)) << "run " << run;
+        KillAfter = 0;
+        Station->Kill();
+        SetLogAside(run);
+    }
+
+    // The last run takes everything the controller still holds and the journal still keeps.
+    ASSERT_TRUE(Station->Start());
+    ASSERT_TRUE(Station->Ready());
+    Sim->Command("drain");
+    Sim->Command("echo drained");
+    ASSERT_TRUE(WaitFor([&] { return Sim->Output.contains("drained"); }, 300000)) << Pending();
+    ASSERT_TRUE(WaitFor([&] { return Stored() >= Pushed; }, 300000)) << Stored() << " of " << Pushed;
+    EXPECT_TRUE(Station->Stop());
+    SetLogAside(Kills);
+
+    EXPECT_EQ(Pending(), 0);
+    EXPECT_EQ(Stored(), Pushed);
+    const int twice = TMyQuery::ToInteger(DbScalar(*Db, "SELECT COUNT(*) FROM (SELECT CardNumber FROM Mutations GROUP BY "
+                                                        "CardNumber, MutDate, MutDirection HAVING COUNT(*) > 1) AS Twice"));
+    EXPECT_EQ(twice, 0);
+    QString integrity;
+    if (GetParam() == TEngine::MySQL) {
+        std::unique_ptr<TMyQuery> check;
+        ASSERT_TRUE(Db->Query("CHECK TABLE Mutations, EventKeys, LastEvents, Attendance, TimeAttendance", check))
+            << Db->GetLastError().toStdString();
+        for (check->First(); !check->Eof(); check->Next())
+            if (check->FieldAsString("Msg_type") == "status")
+                integrity += check->FieldAsString("Table") + ": " + check->FieldAsString("Msg_text") + "; ";
+        EXPECT_EQ(integrity.count(": OK;"), 5) << integrity.toStdString();
+    } else {
+        Db->Disconnect();
+        const TDatabaseBackup::TCheck check = TDatabaseBackup::Check(Station->File("data/main.accdb"), TMyMSAccess::DatabasePassword);
+        EXPECT_EQ(check.Verdict, TDatabaseBackup::TVerdict::Usable) << check.Detail.toStdString();
+        integrity = check.Verdict == TDatabaseBackup::TVerdict::Usable ? QStringLiteral("integrity_check ok") : check.Detail;
+        ASSERT_TRUE(Db->Connect());
+    }
+    std::printf("[ figures ] %s: %d kills (%d after any packet, %d after a second packet, %d in a replay; %d of the database "
+                "server) in %.0f s; %d events acknowledged, %d stored, %d stored twice; %d resends recognised; %s\n",
+                GetParam() == TEngine::MySQL ? "MariaDB" : "embedded", Kills, byKind[0], byKind[1], byKind[2], ServerKills,
+                clock.elapsed() / 1000.0, Pushed - Pending(), Stored(), twice,
+                LogLines("sent again after a restart"), qPrintable(integrity));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CrashTest, ::testing::Values(TEngine::Access, TEngine::MySQL),
+                         [](const auto& info) { return info.param == TEngine::MySQL ? "MariaDB" : "Embedded"; });
