@@ -23,6 +23,8 @@
 #include <QTcpSocket>
 
 #include <csignal>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +45,14 @@ public:
 
     // Called after each packet of the controller was handed to the workstation.
     std::function<void(const TZEPPacket&)> OnPacket;
+    // True when the workstation sent something the tap has not passed on yet (inside OnPacket:
+    // an answer to that packet).
+    bool AnswerWaiting() const
+    {
+        int bytes = 0;
+        return FStation && (FStation->bytesAvailable() > 0
+                            || (::ioctl(int(FStation->socketDescriptor()), FIONREAD, &bytes) == 0 && bytes > 0));
+    }
 
 private:
     void Accept()
@@ -60,10 +70,8 @@ private:
             FStation = station;
             FController = controller;
             connect(station, &QTcpSocket::readyRead, this, [this, station] {
-                if (station == FStation) {
-                    FController->write(station->readAll());
-                    FController->flush();
-                }
+                if (station == FStation)
+                    PassAnswers();
             });
             connect(controller, &QTcpSocket::readyRead, this, [this, controller] {
                 if (controller == FController)
@@ -87,6 +95,11 @@ private:
             if (OnPacket)
                 OnPacket(TZEPPacket::FromBytes(packet.constData(), 8));
         }
+    }
+    void PassAnswers()
+    {
+        FController->write(FStation->readAll());
+        FController->flush();
     }
     void Drop()
     {
@@ -137,6 +150,8 @@ private:
 
 enum class TKill { AnyPacket, SecondPacket, Replay };
 constexpr int KillKinds = 3;
+// Half the kills aim at the moments around an event's second packet.
+constexpr TKill KillOrder[] = {TKill::SecondPacket, TKill::AnyPacket, TKill::SecondPacket, TKill::Replay};
 
 class CrashTest : public ::testing::TestWithParam<TEngine> {
 protected:
@@ -189,13 +204,16 @@ protected:
 
         // Each packet of the controller counts; an armed kill goes off after its packet.
         Tap->OnPacket = [this](const TZEPPacket& packet) {
-            ++Packets;
-            SecondPackets += packet.Type() == 0x3F;
-            if (KillAfter <= 0 || (KillOnSecond && packet.Type() != 0x3F) || --KillAfter > 0)
+            const bool second = packet.Type() == 0x3F;
+            SecondPackets += second;
+            if (!second)
+                LastFirst = packet;
+            if (KillAfter <= 0 || (KillOnSecond && !second) || --KillAfter > 0)
                 return;
-            if (KillDelayUs > 0)
-                ::usleep(useconds_t(KillDelayUs));
-            ::kill(pid_t(Station->Pid()), SIGKILL);
+            if (KillOnSecond)
+                KillOnceDurable(MessageBytes(LastFirst, packet));
+            else
+                KillAfterUs(KillDelayUs);
         };
     }
     void TearDown() override
@@ -207,7 +225,22 @@ protected:
         Sim.reset();
     }
 
-    int Stored() { return Db->IsConnected() ? TMyQuery::ToInteger(DbScalar(*Db, "SELECT COUNT(*) FROM Mutations")) : -1; }
+    // The test's own connection, opened when needed.
+    TMyDBConnector& Reader()
+    {
+        if (!Db->IsConnected())
+            Db->Connect();
+        return *Db;
+    }
+    int Stored() { return Reader().IsConnected() ? TMyQuery::ToInteger(DbScalar(*Db, "SELECT COUNT(*) FROM Mutations")) : -1; }
+    // SIGKILL. The embedded database is left with no connection open, as at a site: the next
+    // one to open it recovers from its write-ahead log whatever the killed process had written.
+    void Crash(qint64 pid)
+    {
+        if (GetParam() == TEngine::Access)
+            Db->Disconnect();
+        ::kill(pid_t(pid), SIGKILL);
+    }
     int Pending()
     {
         const QStringList state = Sim->Dump("state").filter(" pending ");
@@ -223,11 +256,71 @@ protected:
         Sim->Command(QStringLiteral("burst %1 00c1 60").arg(Burst));
         Pushed += Burst;
     }
-    void Arm(bool onSecond, int after, int delayUs)
+    void Arm(bool onSecond, int after, int delayUs = 0)
     {
         KillOnSecond = onSecond;
         KillDelayUs = delayUs;
         KillAfter = after;
+    }
+    void KillAfterUs(int delayUs)
+    {
+        if (delayUs > 0)
+            ::usleep(useconds_t(delayUs));
+        Crash(Station->Pid());
+    }
+    // The process's state letter and, while it waits in a system call, that call's number.
+    static char State(qint64 pid, long& call)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QFile syscall(QStringLiteral("/proc/%1/syscall").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 'X';
+        const QByteArray line = stat.readAll();
+        bool number = false;
+        call = syscall.open(QIODevice::ReadOnly) ? syscall.readAll().split(' ').value(0).toLong(&number) : -1;
+        if (!number)
+            call = -1;
+        return line.mid(line.lastIndexOf(')') + 2, 1).at(0);
+    }
+    // Stops the process; true when it is syncing a file instead: it has written what it syncs
+    // (a commit, a journal line), which a crash of the process alone does not undo.
+    static bool StopOrSyncing(qint64 pid)
+    {
+        ::kill(pid_t(pid), SIGSTOP);
+        for (;;) {
+            long call = -1;
+            const char state = State(pid, call);
+            if (state == 'D' && (call == SYS_fdatasync || call == SYS_fsync))
+                return true;
+            if (state == 'T' || state == 't' || state == 'Z' || state == 'X')
+                return false;
+            ::usleep(5);
+        }
+    }
+    // The event is in the database or in the journal.
+    bool Durable(const QByteArray& message)
+    {
+        const QString hex = QString::fromLatin1(message.toHex());
+        if (TMyQuery::ToInteger(DbScalar(Reader(), QStringLiteral("SELECT COUNT(*) FROM LastEvents WHERE Packets = \"%1\"").arg(hex))) > 0)
+            return true;
+        QFile journal(Station->File("data/crash.journal"));
+        return journal.open(QIODevice::ReadOnly) && journal.readAll().contains(hex.toLatin1());
+    }
+    // After an event's second packet: the workstation is stopped again and again, a few
+    // microseconds of its time apart, until it syncs or the event is durable, and then killed: in
+    // the window between the event made durable and its acknowledgement, unless that has left.
+    void KillOnceDurable(const QByteArray& message)
+    {
+        const qint64 pid = Station->Pid();
+        for (int step = 0; step < 2000; ++step) {
+            ::usleep(useconds_t(Random.bounded(50)));
+            if (StopOrSyncing(pid) || Durable(message)) {
+                InWindow += !Tap->AnswerWaiting();
+                break;
+            }
+            ::kill(pid_t(pid), SIGCONT);
+        }
+        Crash(pid);
     }
     // The station's data log of this run set aside, so that the next run starts a new one.
     void SetLogAside(int run)
@@ -255,7 +348,7 @@ protected:
             server.Kill();
             ++ServerKills;
         } else {
-            ASSERT_TRUE(Db->BeginTransaction("crash test", 5000)) << Db->GetLastError().toStdString();
+            ASSERT_TRUE(Reader().BeginTransaction("crash test", 5000)) << Db->GetLastError().toStdString();
         }
         const int from = SecondPackets;
         ASSERT_TRUE(WaitFor([&] { return SecondPackets >= from + waiting; }, 60000)) << SecondPackets - from;
@@ -269,7 +362,7 @@ protected:
         TLogTail log(Station->File("datalog.log"));
         const int slices = 1 + int(Random.bounded(2));
         ASSERT_TRUE(WaitFor([&] { return log.Count("Event journal: ") >= slices; }, 60000));
-        ::kill(pid_t(Station->Pid()), SIGKILL);
+        Crash(Station->Pid());
     }
 
     quint32 Seed = 0;
@@ -282,8 +375,9 @@ protected:
     std::unique_ptr<TLinkTap> Tap;
     std::unique_ptr<TStationProcess> Station;
     std::unique_ptr<TMyDBConnector> Db;
-    int Packets = 0;
     int SecondPackets = 0;
+    TZEPPacket LastFirst;
+    int InWindow = 0; // kills between an event made durable and its acknowledgement
     int KillAfter = 0;
     bool KillOnSecond = false;
     int KillDelayUs = 0;
@@ -300,14 +394,14 @@ TEST_P(CrashTest, AcknowledgedEventsAreStoredOnceWhateverTheKills)
         TopUp();
         ASSERT_TRUE(Station->Start());
         ASSERT_TRUE(Station->Ready()) << "run " << run;
-        const auto kind = TKill(run % KillKinds);
+        const TKill kind = KillOrder[run % std::size(KillOrder)];
         ++byKind[int(kind)];
         switch (kind) {
         case TKill::AnyPacket: // anywhere in the exchange
             Arm(false, 1 + int(Random.bounded(400)), int(Random.bounded(3000)));
             break;
-        case TKill::SecondPacket: // while the event is handled, made durable and acknowledged
-            Arm(true, 1 + int(Random.bounded(150)), int(Random.bounded(1500)));
+        case TKill::SecondPacket: // once the event is durable, mostly before its acknowledgement
+            Arm(true, 1 + int(Random.bounded(150)));
             break;
         case TKill::Replay:
             ASSERT_NO_FATAL_FAILURE(KillDuringReplay(100 + int(Random.bounded(300))));
@@ -331,7 +425,8 @@ TEST_P(CrashTest, AcknowledgedEventsAreStoredOnceWhateverTheKills)
 
     EXPECT_EQ(Pending(), 0);
     EXPECT_EQ(Stored(), Pushed);
-    const int twice = TMyQuery::ToInteger(DbScalar(*Db, "SELECT COUNT(*) FROM (SELECT CardNumber FROM Mutations GROUP BY "
+    EXPECT_GT(InWindow, 0) << "no kill fell between an event made durable and its acknowledgement";
+    const int twice = TMyQuery::ToInteger(DbScalar(Reader(), "SELECT COUNT(*) FROM (SELECT CardNumber FROM Mutations GROUP BY "
                                                         "CardNumber, MutDate, MutDirection HAVING COUNT(*) > 1) AS Twice"));
     EXPECT_EQ(twice, 0);
     QString integrity;
@@ -351,9 +446,9 @@ TEST_P(CrashTest, AcknowledgedEventsAreStoredOnceWhateverTheKills)
         ASSERT_TRUE(Db->Connect());
     }
     std::printf("[ figures ] %s: %d kills (%d after any packet, %d after a second packet, %d in a replay; %d of the database "
-                "server) in %.0f s; %d events acknowledged, %d stored, %d stored twice; %d resends recognised; %s\n",
+                "server; %d between an event made durable and its acknowledgement) in %.0f s; %d events acknowledged, %d stored, %d stored twice; %d resends recognised; %s\n",
                 GetParam() == TEngine::MySQL ? "MariaDB" : "embedded", Kills, byKind[0], byKind[1], byKind[2], ServerKills,
-                clock.elapsed() / 1000.0, Pushed - Pending(), Stored(), twice,
+                InWindow, clock.elapsed() / 1000.0, Pushed - Pending(), Stored(), twice,
                 LogLines("sent again after a restart"), qPrintable(integrity));
 }
 
