@@ -184,7 +184,7 @@ void BM_ReplayJournal(benchmark::State& state)
     const QDateTime start(QDate(2024, 6, 1), QTime(6, 0));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("replay.journal"));
-    qint64 n = 0;
+    static qint64 n = 0; // events new to the database in every run
     for (auto _ : state) {
         state.PauseTiming();
         {
