@@ -408,6 +408,7 @@ TEST_P(CrashTest, AcknowledgedEventsAreStoredOnceWhateverTheKills)
             break;
         }
         ASSERT_TRUE(WaitFor([&] { return !Station->Running(); }, 120000)) << "run " << run;
+        EXPECT_TRUE(Station->EndedBySignal()) << "run " << run << ": " << Station->Output.join('\n').toStdString();
         KillAfter = 0;
         Station->Kill();
         SetLogAside(run);

@@ -24,6 +24,8 @@ public:
     bool Ready();
     bool Said(const QString& part) const { return !Output.filter(part).isEmpty(); }
     bool Running() const { return FProcess.state() != QProcess::NotRunning; }
+    // Ended by a signal (a kill), not by itself (a sanitizer's report ends it with a code).
+    bool EndedBySignal() const { return !Running() && FProcess.exitStatus() == QProcess::CrashExit; }
     qint64 Pid() const { return FProcess.processId(); }
     // SIGKILL, as a crash would: returns once the process is gone.
     void Kill();
