@@ -256,7 +256,7 @@ bool TEventStore::Write(const TStoredEvent& e, bool checkKey, QString& error, bo
             QByteArray last;
             if (!ReadLast(*db, last))
                 return false;
-            if (last == e.Packets) {
+            if (!e.Packets.isEmpty() && last == e.Packets) {
                 LogResend(e.Packets);
                 return true; // the controller's resend of the last event stored
             }
