@@ -121,31 +121,31 @@ private:
     QByteArray FPending;
 };
 
-// Counts lines of a log file that contain a text, reading only what was added since last time.
+// The lines of a log file that contain a text, reading only what was added since last time.
 class TLogTail {
 public:
     explicit TLogTail(const QString& path)
         : FPath(path)
     {
     }
-    int Count(const QString& part)
+    QStringList Lines(const QString& part)
     {
         QFile file(FPath);
         if (file.open(QIODevice::ReadOnly) && file.size() > FOffset && file.seek(FOffset)) {
             FPartial += file.readAll();
             FOffset = file.pos();
             const qsizetype end = FPartial.lastIndexOf('\n') + 1;
-            FFound += int(FPartial.left(end).count(part.toUtf8()));
+            FLines += QString::fromUtf8(FPartial.left(end)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             FPartial.remove(0, end);
         }
-        return FFound;
+        return FLines.filter(part);
     }
 
 private:
     QString FPath;
     qint64 FOffset = 0;
     QByteArray FPartial;
-    int FFound = 0;
+    QStringList FLines;
 };
 
 enum class TKill { AnyPacket, SecondPacket, Replay };
@@ -359,9 +359,13 @@ protected:
         } else {
             Db->RollbackTransaction();
         }
+        // After one or two slices, or once the journal is empty if it held no more.
         TLogTail log(Station->File("datalog.log"));
-        const int slices = 1 + int(Random.bounded(2));
-        ASSERT_TRUE(WaitFor([&] { return log.Count("Event journal: ") >= slices; }, 60000));
+        const qsizetype slices = 1 + Random.bounded(2);
+        ASSERT_TRUE(WaitFor([&] {
+            const QStringList replayed = log.Lines("Event journal: ");
+            return replayed.size() >= slices || !replayed.filter(", 0 waiting").isEmpty();
+        }, 60000));
         Crash(Station->Pid());
     }
 
