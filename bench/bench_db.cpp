@@ -3,10 +3,12 @@
 //    sqlite3_exec inserts of the same rows on the same file (WAL, synchronous=FULL);
 //  - a realistic access event stored as the workstation stores it (mutation, event key,
 //    attendance and time attendance in one transaction) against those raw inserts;
-//  - Query of 100 000 mutations and reading every field of every row.
+//  - Query of 100 000 mutations and reading every field of every row;
+//  - replaying a journal of realistic events into the database until it is empty.
 #include "db/dbschema.h"
 #include "db/mymsaccess.h"
 #include "db/sqlitekey.h"
+#include "events/eventjournal.h"
 #include "events/eventstore.h"
 #include "events/mutationrow.h"
 
@@ -171,6 +173,51 @@ void BM_InAndOutAfterHistory(benchmark::State& state)
     state.SetItemsProcessed(2 * state.iterations());
 }
 BENCHMARK(BM_InAndOutAfterHistory)->Arg(10)->Arg(2000)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+
+// A journal of range(0) realistic events left by a time without the database, replayed until it
+// is empty: the replay's cost should grow with the events, not with their square.
+void BM_ReplayJournal(benchmark::State& state)
+{
+    TMyMSAccess db(TBenchDatabase::Instance().Path);
+    if (!db.Connect())
+        state.SkipWithError(qPrintable(db.GetLastError()));
+    const int events = int(state.range(0));
+    const QDateTime start(QDate(2024, 6, 1), QTime(6, 0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("replay.journal"));
+    static qint64 n = 0; // events new to the database in every run
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            // Written in one go: how the lines came is no part of the replay.
+            QByteArray lines;
+            for (int i = 0; i < events; ++i, ++n) {
+                TStoredEvent event = GrantedEvent(QStringLiteral("%1").arg(0x00e00000 + n % 200, 8, 16, QLatin1Char('0')),
+                                                  start.addSecs(60 * n), (n / 200) % 2 == 0 ? 1 : 0);
+                event.Key = QStringLiteral("replay-%1").arg(n);
+                lines += TEventJournal::Encode(event) + '\n';
+            }
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(lines) != lines.size()) {
+                state.SkipWithError("cannot write the journal");
+                break;
+            }
+        }
+        TEventContext context;
+        context.DB = &db;
+        TEventStore store(context);
+        state.ResumeTiming();
+        store.SetJournalFile(path);
+        while (store.Waiting() > 0 && store.Replay() > 0) {
+        }
+        if (store.Waiting() > 0) {
+            state.SkipWithError(qPrintable(store.Problem()));
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * events);
+}
+BENCHMARK(BM_ReplayJournal)->Arg(1000)->Arg(5776)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_QueryReadMutations(benchmark::State& state)
 {

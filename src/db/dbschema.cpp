@@ -25,6 +25,10 @@ const char* const CreateDBVersion = "CREATE TABLE DBVersion(VersionNumber intege
 // after a commit whose answer was lost) is found stored already.
 const char* const CreateEventKeys =
     "CREATE TABLE EventKeys(EventKey TEXT(40) CONSTRAINT EventKey PRIMARY KEY, StoredDate DATETIME)";
+// The last event each workstation made durable, both packets as its controller sent them (hex),
+// written in that event's transaction: the controller's resend of it after a crash is known.
+const char* const CreateLastEvents =
+    "CREATE TABLE LastEvents(Station TEXT(255) CONSTRAINT Station PRIMARY KEY, Packets TEXT(32))";
 // A card's events after a moment: found without reading the card's whole history.
 const char* const CreateMutationsCardDate = "CREATE INDEX MutationsCardDate ON Mutations (CardNumber, MutDate)";
 // A card's newest stay: found without sorting the card's history.
@@ -180,6 +184,7 @@ QStringList SchemaTableStatements()
         QString::fromLatin1(CreateMaps),
         QString::fromLatin1(CreateMapNodes),
         QString::fromLatin1(CreateEventKeys),
+        QString::fromLatin1(CreateLastEvents),
         TAuditTrail::TableStatement(),
     } + AlarmTableStatements();
 }
@@ -337,6 +342,8 @@ bool CreateDemoData(TMyDBConnector& db, QString& error)
 
 void AddEventTables(TMyDBConnector& db, const QStringList& tables)
 {
+    if (!tables.contains(QStringLiteral("LastEvents"), Qt::CaseInsensitive))
+        db.ExecuteAny(QString::fromLatin1(CreateLastEvents));
     if (tables.contains(QStringLiteral("EventKeys"), Qt::CaseInsensitive))
         return;
     db.ExecuteAny(QString::fromLatin1(CreateEventKeys));

@@ -30,8 +30,8 @@ bool CreateSchema(TMyDBConnector& db, QString& error);
 bool CreateDemoData(TMyDBConnector& db, QString& error);
 
 // What the event path needs beside the version's tables, added to a database that lacks it
-// (whatever its version): the table of stored event keys and the index of a card's mutations
-// by date. tables: the database's tables as listed once by the caller.
+// (whatever its version): the table of stored event keys, the last event of each workstation
+// and the index of a card's mutations by date. tables: the database's tables as listed once by the caller.
 void AddEventTables(TMyDBConnector& db, const QStringList& tables);
 
 // The indexes the reports need on years of data, and their addition to a database that lacks

@@ -21,6 +21,11 @@ QString PacketNodeNumber(const TZEPPacket& packet, int firstByte)
     return QString::asprintf("%02x%02x", packet[firstByte], packet[firstByte + 1]);
 }
 
+QByteArray MessageBytes(const TZEPPacket& first, const TZEPPacket& second)
+{
+    return first.ToByteArray() + second.ToByteArray();
+}
+
 bool TAccessEvents::EventTime(const TZEPPacket& second, QDateTime& time)
 {
     const int hour = BcdToInt(second[2]);
@@ -96,9 +101,11 @@ void TAccessEvents::LookupCardHolder(const QString& card, QString& name, int& de
     FContext.DB->FreeQuery(query);
 }
 
-TStoredEvent TAccessEvents::StoredEvent(const TMutationRow& row, const TZEPNode* node, int depId)
+TStoredEvent TAccessEvents::StoredEvent(const TMutationRow& row, const TZEPNode* node, int depId, const TZEPPacket& first,
+                                        const TZEPPacket& second)
 {
     TStoredEvent event;
+    event.Packets = MessageBytes(first, second);
     event.CardNumber = row.CardNumber;
     event.MutDate = row.MutDate;
     event.MutType = row.MutType;
@@ -129,7 +136,7 @@ bool TAccessEvents::HandleAccessEvent(const TZEPPacket& first, const TZEPPacket&
         row.AlertText = ReasonText(row.MutReason);
 
     // Shown and told once it is durable: an event held nowhere comes again.
-    if (!FStore.Store(StoredEvent(row, node, depId)))
+    if (!FStore.Store(StoredEvent(row, node, depId, first, second)))
         return false;
     std::shared_ptr<const TMutationRow> shown =
         FContext.Mutations ? FContext.Mutations->AddMutationRow(row) : std::make_shared<TMutationRow>(row);
@@ -165,7 +172,7 @@ bool TAccessEvents::CompleteMessage(const TZEPPacket& first, const TZEPPacket& s
     row.MutType = type;
     row.MutText = TypeText(type);
     row.MutDirection = direction;
-    if (!FStore.Store(StoredEvent(row, nullptr, 0)))
+    if (!FStore.Store(StoredEvent(row, nullptr, 0, first, second)))
         return false;
     if (FContext.Mutations)
         FContext.Mutations->AddMutationRow(row);

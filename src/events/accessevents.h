@@ -40,8 +40,10 @@ private:
     TMutationRow NewRow(const TZEPPacket& first, const QDateTime& time, TZEPNode*& node) const;
     void LookupCardHolder(const QString& card, QString& name, int& depId) const;
     bool Connected() const;
-    // The stored form of a row: the mutation, and what attendance and time attendance need.
-    static TStoredEvent StoredEvent(const TMutationRow& row, const TZEPNode* node, int depId);
+    // The stored form of a row: the mutation, what attendance and time attendance need, and the
+    // packets it came in.
+    static TStoredEvent StoredEvent(const TMutationRow& row, const TZEPNode* node, int depId, const TZEPPacket& first,
+                                    const TZEPPacket& second);
     QString TypeText(int type) const;
     QString ReasonText(int reason) const;
 
@@ -52,3 +54,5 @@ private:
 // Card number (bytes 1-4, lowercase) and node number (bytes 5-6, lowercase) of a first packet.
 QString PacketCardNumber(const TZEPPacket& packet);
 QString PacketNodeNumber(const TZEPPacket& packet, int firstByte = 5);
+// Both packets of a message as they came: 16 bytes.
+QByteArray MessageBytes(const TZEPPacket& first, const TZEPPacket& second);

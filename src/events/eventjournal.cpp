@@ -11,7 +11,12 @@
 
 namespace {
 
-const QByteArray Tag = QByteArrayLiteral("Z1");
+// Event lines: Z2 (Z1, without the packets, came from earlier releases); position lines: ZP.
+const QByteArray Tag = QByteArrayLiteral("Z2");
+const QByteArray EarlierTag = QByteArrayLiteral("Z1");
+const QByteArray PositionTag = QByteArrayLiteral("ZP");
+// How much of the file a replay reads at a time.
+constexpr qint64 ChunkBytes = 64 * 1024;
 const char* const DateFormat = "yyyy-MM-dd HH:mm:ss";
 
 QByteArray Escape(const QString& text)
@@ -94,6 +99,39 @@ bool WriteAllAt(int file, const QByteArray& bytes, qint64 offset)
     return true;
 }
 
+QByteArray WithChecksum(const QByteArray& body)
+{
+    return body + '\t' + QByteArray::number(Checksum(body), 16);
+}
+
+// The body of a line whose checksum matches; false for a damaged line.
+bool CheckedBody(const QByteArray& line, QByteArray& body)
+{
+    const qsizetype last = line.lastIndexOf('\t');
+    if (last < 0)
+        return false;
+    body = line.left(last);
+    bool ok = false;
+    return line.mid(last + 1).toUInt(&ok, 16) == Checksum(body) && ok;
+}
+
+// "Every event before this offset is stored."
+QByteArray PositionLine(qint64 offset)
+{
+    return WithChecksum(PositionTag + '\t' + QByteArray::number(offset));
+}
+
+bool DecodePosition(const QByteArray& line, qint64& offset)
+{
+    QByteArray body;
+    if (!line.startsWith(PositionTag) || !CheckedBody(line, body))
+        return false;
+    const QByteArrayList f = body.split('\t');
+    bool ok = false;
+    offset = f.size() == 2 && f[0] == PositionTag ? f[1].toLongLong(&ok) : 0;
+    return ok && offset >= 0;
+}
+
 } // namespace
 
 TEventJournal::TEventJournal(const QString& path)
@@ -109,34 +147,31 @@ TEventJournal::~TEventJournal()
 
 QByteArray TEventJournal::Encode(const TStoredEvent& e)
 {
-    QByteArrayList fields{Tag,
-                          Escape(e.Key),
-                          Escape(e.CardNumber),
-                          e.MutDate.toString(QLatin1String(DateFormat)).toLatin1(),
-                          QByteArray::number(e.MutType),
-                          QByteArray::number(e.MutDirection),
-                          QByteArray::number(e.MutReason),
-                          Escape(e.NodeNr),
-                          Escape(e.CardHolder),
-                          QByteArray::number(e.DepID),
-                          QByteArray::number((e.Attendance ? 1 : 0) | (e.TimeAttendance ? 2 : 0)),
-                          Escape(e.NodeName),
-                          Escape(e.Refusal)};
-    const QByteArray body = fields.join('\t');
-    return body + '\t' + QByteArray::number(Checksum(body), 16);
+    const int flags = (e.Attendance ? 1 : 0) | (e.TimeAttendance ? 2 : 0) | (e.MaybeResent ? 4 : 0);
+    const QByteArrayList fields{Tag,
+                                Escape(e.Key),
+                                Escape(e.CardNumber),
+                                e.MutDate.toString(QLatin1String(DateFormat)).toLatin1(),
+                                QByteArray::number(e.MutType),
+                                QByteArray::number(e.MutDirection),
+                                QByteArray::number(e.MutReason),
+                                Escape(e.NodeNr),
+                                Escape(e.CardHolder),
+                                QByteArray::number(e.DepID),
+                                QByteArray::number(flags),
+                                Escape(e.NodeName),
+                                Escape(e.Refusal),
+                                e.Packets.toHex()};
+    return WithChecksum(fields.join('\t'));
 }
 
 bool TEventJournal::Decode(const QByteArray& line, TStoredEvent& e)
 {
-    const qsizetype last = line.lastIndexOf('\t');
-    if (last < 0)
-        return false;
-    const QByteArray body = line.left(last);
-    bool ok = false;
-    if (line.mid(last + 1).toUInt(&ok, 16) != Checksum(body) || !ok)
+    QByteArray body;
+    if (!CheckedBody(line, body))
         return false;
     const QByteArrayList f = body.split('\t');
-    if (f.size() != 13 || f[0] != Tag)
+    if (!((f.size() == 14 && f[0] == Tag) || (f.size() == 13 && f[0] == EarlierTag)))
         return false;
     bool numbers[5] = {};
     TStoredEvent out;
@@ -151,6 +186,9 @@ bool TEventJournal::Decode(const QByteArray& line, TStoredEvent& e)
             return false;
     out.Attendance = flags & 1;
     out.TimeAttendance = flags & 2;
+    out.MaybeResent = flags & 4;
+    if (f.size() > 13)
+        out.Packets = QByteArray::fromHex(f[13]);
     if (!out.MutDate.isValid() || !Unescape(f[1], out.Key) || !Unescape(f[2], out.CardNumber)
         || !Unescape(f[7], out.NodeNr) || !Unescape(f[8], out.CardHolder) || !Unescape(f[11], out.NodeName)
         || !Unescape(f[12], out.Refusal))
@@ -159,43 +197,119 @@ bool TEventJournal::Decode(const QByteArray& line, TStoredEvent& e)
     return true;
 }
 
-QByteArray TEventJournal::ReadAll() const
+void TEventJournal::Load() const
 {
-    QFile file(FPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
+    if (FLoaded)
+        return;
+    FLoaded = true;
+    QByteArray bytes;
+    {
+        QFile file(FPath);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+    }
     // The room set aside is zeros; a line cut short has no line end.
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
     bytes.truncate(bytes.lastIndexOf('\n') + 1);
-    return bytes;
+    FEnd = bytes.size();
+    // The last position that reached the disk, then the events after it.
+    FFirst = 0;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype end = bytes.indexOf('\n', at);
+        qint64 position = 0;
+        if (DecodePosition(bytes.mid(at, end - at), position) && position <= at)
+            FFirst = position;
+        at = end + 1;
+    }
+    FCount = 0;
+    FLastPackets.clear();
+    for (qsizetype at = FFirst; at < bytes.size();) {
+        const qsizetype end = bytes.indexOf('\n', at);
+        TStoredEvent event;
+        if (Decode(bytes.mid(at, end - at), event)) {
+            ++FCount;
+            FLastPackets = event.Packets;
+        }
+        at = end + 1;
+    }
 }
 
-QList<TStoredEvent> TEventJournal::Events() const
+QByteArray TEventJournal::ReadBytes(qint64 offset, qint64 size) const
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    if (FFile >= 0) {
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::pread(FFile, bytes.data() + done, size_t(size - done), off_t(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        bytes.truncate(done);
+        return bytes;
+    }
+    QFile file(FPath);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return {};
+    return file.read(size);
+}
+
+QList<TStoredEvent> TEventJournal::ReadFrom(qint64 offset, int maxEvents, qint64& end) const
 {
     QList<TStoredEvent> events;
-    for (const QByteArray& line : ReadAll().split('\n')) {
+    QByteArray buffer; // the file from offset on, as far as it was read
+    qsizetype at = 0;
+    end = offset;
+    while (maxEvents < 0 || events.size() < maxEvents) {
+        const qsizetype lineEnd = buffer.indexOf('\n', at);
+        if (lineEnd < 0) {
+            const qint64 readFrom = offset + buffer.size();
+            const QByteArray more = readFrom < FEnd ? ReadBytes(readFrom, std::min(ChunkBytes, FEnd - readFrom)) : QByteArray();
+            if (more.isEmpty())
+                break;
+            buffer.remove(0, at);
+            offset += at;
+            at = 0;
+            buffer += more;
+            continue;
+        }
         TStoredEvent event;
-        if (!line.isEmpty() && Decode(line, event))
+        if (Decode(buffer.mid(at, lineEnd - at), event))
             events << event;
+        at = lineEnd + 1;
+        end = offset + at;
     }
-    FCount = int(events.size());
     return events;
+}
+
+QList<TStoredEvent> TEventJournal::Next(int maxEvents) const
+{
+    Load();
+    qint64 end = 0;
+    return FCount > 0 ? ReadFrom(FFirst, maxEvents, end) : QList<TStoredEvent>();
 }
 
 int TEventJournal::Count() const
 {
-    if (FCount < 0)
-        Events();
+    Load();
     return FCount;
+}
+
+QByteArray TEventJournal::LastPackets() const
+{
+    Load();
+    return FCount > 0 ? FLastPackets : QByteArray();
 }
 
 bool TEventJournal::Prepare(QString& error)
 {
     if (FFile >= 0)
         return true;
+    Load();
     const bool existed = QFileInfo::exists(FPath);
     QDir().mkpath(QFileInfo(FPath).absolutePath());
     FFile = ::open(QFile::encodeName(FPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -203,7 +317,11 @@ bool TEventJournal::Prepare(QString& error)
         error = ErrnoText("Cannot open the event journal");
         return false;
     }
-    FEnd = ReadAll().size();
+    // Events all stored before a crash emptied the file: it starts empty.
+    if (FCount == 0 && FEnd > 0) {
+        QString resetError;
+        Reset(resetError);
+    }
     // Room for a good number of events while the disk is still free; no room is no failure.
     if (::posix_fallocate(FFile, 0, off_t(FEnd + ReservedBytes)) == 0)
         ::fdatasync(FFile);
@@ -212,13 +330,12 @@ bool TEventJournal::Prepare(QString& error)
     return true;
 }
 
-bool TEventJournal::Append(const TStoredEvent& event, QString& error)
+bool TEventJournal::WriteLine(const QByteArray& line, QString& error)
 {
     if (!Prepare(error))
         return false;
-    const QByteArray line = Encode(event) + '\n';
     // A line that did not reach the disk is written over by the next one: FEnd stays.
-    if (!WriteAllAt(FFile, line, FEnd)) {
+    if (!WriteAllAt(FFile, line + '\n', FEnd)) {
         error = ErrnoText("Cannot write the event journal");
         return false;
     }
@@ -226,45 +343,51 @@ bool TEventJournal::Append(const TStoredEvent& event, QString& error)
         error = ErrnoText("Cannot sync the event journal");
         return false;
     }
-    FEnd += line.size();
-    if (FCount >= 0)
-        ++FCount;
+    FEnd += line.size() + 1;
     return true;
 }
 
-bool TEventJournal::WriteFile(const QList<TStoredEvent>& events, QString& error)
+bool TEventJournal::Append(const TStoredEvent& event, QString& error)
 {
-    QByteArray bytes;
-    for (const TStoredEvent& event : events)
-        bytes += Encode(event) + '\n';
-    const QString next = FPath + QStringLiteral(".new");
-    const int file = ::open(QFile::encodeName(next).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (file < 0) {
-        error = ErrnoText("Cannot write the event journal");
+    if (!WriteLine(Encode(event), error))
+        return false;
+    ++FCount;
+    FLastPackets = event.Packets;
+    return true;
+}
+
+bool TEventJournal::Reset(QString& error)
+{
+    if (::ftruncate(FFile, 0) != 0) {
+        error = ErrnoText("Cannot empty the event journal");
         return false;
     }
-    const bool ok = WriteAllAt(file, bytes, 0) && ::fdatasync(file) == 0;
-    if (!ok)
-        error = ErrnoText("Cannot write the event journal");
-    ::close(file);
-    if (!ok || ::rename(QFile::encodeName(next).constData(), QFile::encodeName(FPath).constData()) != 0) {
-        if (ok)
-            error = ErrnoText("Cannot replace the event journal");
-        ::unlink(QFile::encodeName(next).constData());
+    if (::posix_fallocate(FFile, 0, off_t(ReservedBytes)) != 0) {
+        // no room set aside is no failure
+    }
+    if (::fdatasync(FFile) != 0) {
+        error = ErrnoText("Cannot sync the event journal");
         return false;
     }
-    SyncFolder(FPath);
-    if (FFile >= 0)
-        ::close(FFile);
-    FFile = -1;
-    FCount = int(events.size());
-    return Prepare(error);
+    FEnd = 0;
+    FFirst = 0;
+    FCount = 0;
+    FLastPackets.clear();
+    return true;
 }
 
 bool TEventJournal::RemoveFirst(int count, QString& error)
 {
-    const QList<TStoredEvent> events = Events();
-    if (count <= 0)
+    Load();
+    if (count <= 0 || FCount == 0)
         return true;
-    return WriteFile(events.mid(count), error);
+    qint64 end = FFirst;
+    const QList<TStoredEvent> removed = ReadFrom(FFirst, count, end);
+    FFirst = end;
+    FCount = std::max(0, FCount - int(removed.size()));
+    if (!Prepare(error))
+        return false;
+    if (FCount == 0 && Reset(error))
+        return true;
+    return WriteLine(PositionLine(FFirst), error);
 }

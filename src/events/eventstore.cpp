@@ -7,6 +7,8 @@
 #include "db/mydbconnector.h"
 #include "link/zepnode.h"
 
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QUuid>
 
 namespace {
@@ -27,6 +29,7 @@ constexpr int KeyDays = 62;
 TEventStore::TEventStore(const TEventContext& context, QObject* parent)
     : QObject(parent)
     , FContext(context)
+    , FStation(QSysInfo::machineHostName())
 {
     FReplayTimer.setSingleShot(true);
     connect(&FReplayTimer, &QTimer::timeout, this, [this] {
@@ -42,6 +45,12 @@ TEventStore::~TEventStore() = default;
 void TEventStore::SetJournalFile(const QString& path)
 {
     FJournal = path.isEmpty() ? nullptr : std::make_unique<TEventJournal>(path);
+    FStation = QSysInfo::machineHostName();
+    if (!path.isEmpty())
+        FStation = (FStation + QLatin1Char(':') + QFileInfo(path).absoluteFilePath()).right(255);
+    // Events waiting in the journal are newer than anything in the database.
+    FLastKnown = Waiting() > 0;
+    FLastPackets = FLastKnown ? FJournal->LastPackets() : QByteArray();
     // Opened now, while there is room on the disk to set aside.
     QString error;
     if (FJournal && !FJournal->Prepare(error))
@@ -91,26 +100,58 @@ void TEventStore::ScheduleReplay(int delayMs)
         FReplayTimer.start(delayMs);
 }
 
+bool TEventStore::IsLastDurable(const QByteArray& packets)
+{
+    FUnverified.clear();
+    if (!FLastKnown && FContext.DB && FContext.DB->IsConnected())
+        FLastKnown = ReadLast(*FContext.DB, FLastPackets);
+    if (!FLastKnown) {
+        FUnverified = packets;
+        return false;
+    }
+    if (packets.isEmpty() || packets != FLastPackets)
+        return false;
+    LogResend(packets);
+    return true;
+}
+
+void TEventStore::LogResend(const QByteArray& packets) const
+{
+    Log(QStringLiteral("Event %1 | %2 sent again after a restart or a new link: stored before, acknowledged, not stored again")
+            .arg(QString::fromLatin1(packets.left(8).toHex(' ')), QString::fromLatin1(packets.mid(8).toHex(' '))));
+}
+
 bool TEventStore::Store(TStoredEvent event)
 {
     if (!FContext.DB)
         return true; // a workstation without a database keeps nothing
     if (event.Key.isEmpty())
         event.Key = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    // While older events wait, a new one waits behind them.
-    if (Waiting() > 0)
-        return Journal(event, FProblem);
-    QString error;
-    bool transient = true;
-    if (Write(event, false, error, transient)) {
-        if (FFailing)
+    if (!FUnverified.isEmpty() && event.Packets == FUnverified)
+        event.MaybeResent = true;
+    FUnverified.clear();
+    bool durable = false;
+    if (Waiting() > 0) {
+        // While older events wait, a new one waits behind them.
+        durable = Journal(event, FProblem);
+    } else {
+        QString error;
+        bool transient = true;
+        durable = Write(event, false, error, transient);
+        if (durable && FFailing)
             SetState(QString(), false);
-        return true;
+        if (!durable) {
+            Log(QStringLiteral("Error: ") + error);
+            if (!transient)
+                event.Refusal = error;
+            durable = Journal(event, error);
+        }
     }
-    Log(QStringLiteral("Error: ") + error);
-    if (!transient)
-        event.Refusal = error;
-    return Journal(event, error);
+    if (durable) {
+        FLastPackets = event.Packets;
+        FLastKnown = true;
+    }
+    return durable;
 }
 
 bool TEventStore::Journal(const TStoredEvent& event, const QString& why)
@@ -135,7 +176,7 @@ int TEventStore::Replay(int maxEvents)
 {
     if (!FJournal)
         return 0;
-    const QList<TStoredEvent> events = FJournal->Events();
+    const QList<TStoredEvent> events = FJournal->Next(maxEvents);
     int done = 0;
     QString error;
     for (const TStoredEvent& event : events) {
@@ -211,16 +252,44 @@ bool TEventStore::Write(const TStoredEvent& e, bool checkKey, QString& error, bo
             if (known)
                 return true; // stored before: nothing to write
         }
+        if (e.MaybeResent) {
+            QByteArray last;
+            if (!ReadLast(*db, last))
+                return false;
+            if (!e.Packets.isEmpty() && last == e.Packets) {
+                LogResend(e.Packets);
+                return true; // the controller's resend of the last event stored
+            }
+        }
         return db->Execute(QStringLiteral("INSERT INTO Mutations (CardNumber, MutDate, MutType, MutDirection, MutReason, NodeNr) "
                                           "VALUES(?, ?, ?, ?, ?, ?)"),
                            {e.CardNumber, TAccessEvents::DateText(e.MutDate), e.MutType, e.MutDirection, e.MutReason, e.NodeNr})
             && db->Execute(QStringLiteral("INSERT INTO EventKeys (EventKey, StoredDate) VALUES(?, NOW())"), {e.Key})
-            && KeepPresence(*db, e);
+            && KeepLast(*db, e) && KeepPresence(*db, e);
     }, error);
     // Rolling back leaves the engine's last error as the failure left it.
     if (!stored)
         transient = db->LastErrorTransient();
     return stored;
+}
+
+bool TEventStore::ReadLast(TMyDBConnector& db, QByteArray& packets)
+{
+    std::unique_ptr<TMyQuery> query;
+    if (!db.Query(QStringLiteral("SELECT Packets FROM LastEvents WHERE Station = ?"), {FStation}, query))
+        return false;
+    query->First();
+    packets = query->Eof() ? QByteArray() : QByteArray::fromHex(TMyQuery::ToText(query->Field(0)).toLatin1());
+    db.FreeQuery(query);
+    return true;
+}
+
+bool TEventStore::KeepLast(TMyDBConnector& db, const TStoredEvent& e)
+{
+    // One row per workstation, changed in place; made by its first event.
+    const QString packets = QString::fromLatin1(e.Packets.toHex());
+    return db.Execute(QStringLiteral("UPDATE LastEvents SET Packets = ? WHERE Station = ?"), {packets, FStation})
+        || db.Execute(QStringLiteral("INSERT INTO LastEvents (Station, Packets) VALUES(?, ?)"), {FStation, packets});
 }
 
 bool TEventStore::KeepPresence(TMyDBConnector& db, const TStoredEvent& e)

@@ -19,6 +19,13 @@ class TMyDBConnector;
 // workstation or several, live or from the journal): an event that is not the card's latest by
 // event time leaves the attendance list alone and has the card's stays rebuilt from its stored
 // events, from the stay it falls in onwards.
+//
+// A controller sends an event again when it did not see its acknowledgement: on the same link
+// (the dispatcher remembers the last messages) and, after a crash or a link that broke, as the
+// first event of the new link. So the store keeps what identifies the last event it made durable
+// (both packets, pairing byte included) with the event itself: in the same transaction (table
+// LastEvents, one row per workstation) or in the same journal line. The first event completed on
+// a new link that is that event byte for byte is acknowledged and not stored again.
 class TEventStore : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +42,14 @@ public:
     // True when the event is durable (stored, or held in the journal); false when it is held
     // nowhere and must not be acknowledged.
     bool Store(TStoredEvent event);
+
+    // For the first event completed on a new link: true when its packets are those of the last
+    // event made durable (the controller sends it again; acknowledge it, store nothing). When
+    // the last one cannot be known now (the database out of reach), false, and the event with
+    // these packets is stored only if the database's last event turns out not to be this one.
+    bool IsLastDurable(const QByteArray& packets);
+    // Who this workstation is in table LastEvents: host and journal file.
+    QString Station() const { return FStation; }
 
     // Events waiting in the journal.
     int Waiting() const;
@@ -67,6 +82,11 @@ private:
     // itself) when anything failed, and nothing was written then. checkKey: an event that was
     // offered before is stored only when its key is not in the database yet.
     bool Write(const TStoredEvent& event, bool checkKey, QString& error, bool& transient);
+    // The event's packets as the last durable one, in the event's transaction.
+    bool KeepLast(TMyDBConnector& db, const TStoredEvent& event);
+    // The database's last durable event of this workstation: false when it cannot be read.
+    bool ReadLast(TMyDBConnector& db, QByteArray& packets);
+    void LogResend(const QByteArray& packets) const;
     bool KeepPresence(TMyDBConnector& db, const TStoredEvent& event);
     bool RebuildStays(TMyDBConnector& db, const TStoredEvent& event);
     bool Journal(const TStoredEvent& event, const QString& why);
@@ -81,4 +101,10 @@ private:
     QTimer FReplayTimer;
     QString FProblem;
     bool FFailing = false;
+    QString FStation;
+    // The packets of the last event made durable, once known.
+    QByteArray FLastPackets;
+    bool FLastKnown = false;
+    // The first event of a link whose packets could not be compared: checked when written.
+    QByteArray FUnverified;
 };

@@ -38,6 +38,7 @@ void TPacketDispatcher::ControllerConnected()
         });
     }
     FTimeRequestArmed = true;
+    FNewLink = true;
     Send({0x40});
     if (FContext.Server)
         FContext.Server->RequestStatus();
@@ -74,8 +75,12 @@ bool TPacketDispatcher::Complete(const TZEPPacket& second,
         FFirstPending = false;
         return true; // a resend of a message already stored
     }
-    if (!(FAccessEvents.*handler)(FFirstPacket, second))
+    // The first message of a link that is the last event made durable, byte for byte, is that
+    // event sent again: a new event would come with the controller's next pairing byte.
+    const bool resent = FNewLink && FStore.IsLastDurable(MessageBytes(FFirstPacket, second));
+    if (!resent && !(FAccessEvents.*handler)(FFirstPacket, second))
         return false; // not a valid moment, or held nowhere: the first packet stays pending
+    FNewLink = false;
     FCompleted.push_back(message);
     if (FCompleted.size() > RememberedMessages)
         FCompleted.pop_front();

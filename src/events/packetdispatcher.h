@@ -56,6 +56,10 @@ private:
     // acknowledged but not stored twice. A new event always comes with a fresh pairing byte.
     static constexpr size_t RememberedMessages = 16;
     std::deque<std::pair<TZEPPacket, TZEPPacket>> FCompleted;
+    // No message completed yet on this link (since the start or the last connect): the first
+    // one may be the resend of the event whose acknowledgement a crash took, which only the
+    // event store remembers.
+    bool FNewLink = true;
 
     const TEventContext& FContext;
     TEventStore FStore;

@@ -65,7 +65,7 @@ TEST_P(TSchema, NewDatabaseHoldsTheDocumentedTablesAndSeedRows)
         "Attendance: CardNumber, CardHolder, DepID, LastSeen, LastNodeNumber, LastLocation",
         "TimeAttendance: CardNumber, DepID, InDate, InNodeNr, OutDate, OutNodeNr", "DBVersion: VersionNumber",
         "Maps: MapID, MapName, MapImage", "MapNodes: MapID, NodeNumber, XPos, YPos",
-        "EventKeys: EventKey, StoredDate",
+        "EventKeys: EventKey, StoredDate", "LastEvents: Station, Packets",
         "AuditTrail: AuditID, AuditDate, AuditOperator, AuditKind, AuditKey, AuditField, AuditBefore, AuditAfter",
         "Alarms: AlarmID, AlarmRaised, AlarmKind, AlarmNode, AlarmCard, AlarmText, AlarmAckBy, AlarmAckAt, AlarmNote",
         "AlarmNodes: NodeNumber",

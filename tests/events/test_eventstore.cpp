@@ -27,6 +27,18 @@ protected:
         Store().SetJournalFile(JournalFile);
     }
     TEventStore& Store() { return Dispatcher->EventStore(); }
+    // The workstation started again on the same database and journal: nothing of the earlier
+    // run's memory is left.
+    void Restart()
+    {
+        Dispatcher = std::make_unique<TPacketDispatcher>(Context);
+        Store().SetJournalFile(JournalFile);
+    }
+    void ReplayAll()
+    {
+        while (Store().Waiting() > 0 && Store().Replay() > 0) {
+        }
+    }
 
     // One access event as the controller sends it; flags 05 granted in, 15 granted out.
     void Present(const QString& card, uint8_t flags, const QDateTime& when, const QString& node = "0001")
@@ -179,6 +191,70 @@ TEST_P(TEventStoreTest, ReplayAfterACrashStoresNothingTwice)
     EXPECT_EQ(Stays("11223344"), QStringList{"08:00- 0001 "});
 }
 
+// The workstation crashes after an event is durable and before its acknowledgement left; the
+// controller sends the event again, pairing byte and all, as the first of the next link. Made
+// durable in the database or in the journal, and met by a database in or out of reach, it is
+// acknowledged and stored once; the next event, with the controller's next pairing byte, is new.
+TEST_P(TEventStoreTest, EventSentAgainAfterACrashIsStoredOnce)
+{
+    const struct {
+        const char* Name;
+        bool Journaled;        // the database was out of reach when the event came first
+        bool OutOfReachAfter;  // and when it came again
+    } cases[] = {
+        {"stored, sent again", false, false},
+        {"stored, sent again with the database out of reach", false, true},
+        {"journaled, sent again", true, false},
+        {"journaled, sent again with the database still out of reach", true, true},
+    };
+    int minute = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString card = QStringLiteral("abcd00%1").arg(++minute, 2, 10, QLatin1Char('0'));
+        Restart();
+        if (c.Journaled)
+            Db->Disconnect();
+        const TZEPPacket first = First(card, 0x05, "0001");
+        const TZEPPacket second = Second(At(8, minute));
+        Feed(first);
+        Feed(second);
+        Restart(); // the acknowledgement never left
+        if (c.OutOfReachAfter) {
+            Db->Disconnect();
+        } else if (!Db->IsConnected()) {
+            ASSERT_TRUE(Db->Connect());
+        }
+        Link.Sent.clear();
+        Feed(first);
+        Feed(second);
+        EXPECT_EQ(Acks(), 2);
+        if (!Db->IsConnected()) {
+            ASSERT_TRUE(Db->Connect());
+        }
+        ReplayAll();
+        EXPECT_EQ(Store().Waiting(), 0);
+        EXPECT_EQ(Stored(card), 1);
+        EXPECT_EQ(Stays(card), QStringList{QStringLiteral("08:%1- 0001 ").arg(minute, 2, 10, QLatin1Char('0'))});
+        // The link goes on with the controller's next event.
+        Present(card, 0x15, At(9, minute));
+        EXPECT_EQ(Stored(card), 2);
+    }
+    EXPECT_EQ(Home.LogMessages("datalog.log").filter("sent again after a restart").size(), 4);
+
+    // After a restart, a first event that differs from the last one stored only by its pairing
+    // byte is a new event.
+    const TZEPPacket first = First("abcd0099", 0x05, "0001");
+    Feed(first);
+    Feed(Second(At(10, 0)));
+    Restart();
+    TZEPPacket next = first;
+    next[7] = uint8_t(first[7] % 255 + 1);
+    Pairing = next[7];
+    Feed(next);
+    Feed(Second(At(10, 0)));
+    EXPECT_EQ(Stored("abcd0099"), 2);
+}
+
 // An event the database refuses as it is does not hold up the controller or the events after
 // it: it is acknowledged, kept, and after the next refusal set aside in its own file.
 TEST_P(TEventStoreTest, EventRefusedOnEveryTryIsSetAsideAndTheOthersGoOn)
@@ -230,6 +306,88 @@ TEST_P(TEventStoreTest, PresenceIsTheSameWhateverTheOrderOfArrival)
 }
 
 ZEP_INSTANTIATE_ENGINES(TEventStoreTest);
+
+namespace {
+
+TStoredEvent NumberedEvent(int n)
+{
+    TStoredEvent event;
+    event.Key = QString::number(n);
+    event.CardNumber = QStringLiteral("%1").arg(n, 8, 16, QLatin1Char('0'));
+    event.MutDate = At(8, 0).addSecs(60 * n);
+    event.NodeNr = QStringLiteral("0001");
+    event.Packets = QByteArray(16, char(n));
+    return event;
+}
+
+QStringList Keys(const QList<TStoredEvent>& events)
+{
+    QStringList keys;
+    for (const TStoredEvent& event : events)
+        keys << event.Key;
+    return keys;
+}
+
+// The file's lines, without the room set aside.
+QByteArray Content(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QByteArray bytes = file.readAll();
+    bytes.truncate(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'));
+    return bytes;
+}
+
+} // namespace
+
+// The journal keeps how far its replay came: after a restart only the events after the last
+// position on the disk are offered, in order, also those appended behind it; a position line cut
+// short by a crash leaves the one before it in force (its events come again and their keys find
+// them stored); once nothing waits the file is emptied; a line of an earlier release is read.
+TEST(TEventJournalTest, ReplayPositionOutlastsARestart)
+{
+    TProgramHome home;
+    const QString path = home.File("data/main.journal");
+    QString error;
+    {
+        TEventJournal journal(path);
+        for (int n = 0; n < 250; ++n)
+            ASSERT_TRUE(journal.Append(NumberedEvent(n), error)) << error.toStdString();
+        ASSERT_TRUE(journal.RemoveFirst(100, error)) << error.toStdString();
+        ASSERT_TRUE(journal.RemoveFirst(50, error)) << error.toStdString();
+        ASSERT_TRUE(journal.Append(NumberedEvent(250), error)) << error.toStdString();
+        EXPECT_EQ(journal.Count(), 101);
+    }
+    const QByteArray content = Content(path);
+    {
+        TEventJournal journal(path);
+        EXPECT_EQ(journal.Count(), 101);
+        EXPECT_EQ(Keys(journal.Next(2)), QStringList({"150", "151"}));
+        EXPECT_EQ(journal.Events().size(), 101);
+        EXPECT_EQ(journal.LastPackets(), NumberedEvent(250).Packets);
+    }
+    // The second position line cut short.
+    const qsizetype lastPosition = content.lastIndexOf("\nZP\t") + 1;
+    home.WriteText("data/main.journal", content.left(lastPosition + 4));
+    {
+        TEventJournal journal(path);
+        EXPECT_EQ(journal.Count(), 150);
+        EXPECT_EQ(Keys(journal.Next(1)), QStringList{"100"});
+        ASSERT_TRUE(journal.RemoveFirst(150, error)) << error.toStdString();
+        EXPECT_EQ(journal.Count(), 0);
+        EXPECT_TRUE(Content(path).isEmpty());
+        ASSERT_TRUE(journal.Append(NumberedEvent(251), error));
+    }
+    EXPECT_EQ(Keys(TEventJournal(path).Events()), QStringList{"251"});
+
+    home.WriteText("data/earlier.journal",
+                   "Z1\tkey-z1\t0a0b0c0d\t2026-03-02 08:00:00\t2\t1\t0\t0001\tAnna\t3\t3\tEntrance\t\t900fb36c\n");
+    const QList<TStoredEvent> earlier = TEventJournal(home.File("data/earlier.journal")).Events();
+    ASSERT_EQ(earlier.size(), 1);
+    EXPECT_EQ(earlier[0].CardNumber, "0a0b0c0d");
+    EXPECT_TRUE(earlier[0].TimeAttendance);
+    EXPECT_TRUE(earlier[0].Packets.isEmpty());
+}
 
 namespace {
 

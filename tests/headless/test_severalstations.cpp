@@ -7,70 +7,14 @@
 #include "db/dbfixture.h"
 #include "db/mymysql.h"
 #include "support/mariadbserver.h"
+#include "support/stationprocess.h"
 #include "zepsim/simtestutil.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
-
-#include <csignal>
 
 namespace {
-
-// One workstation process on a program folder of its own, logged in on the shared database.
-class TStation {
-public:
-    TStation(const QString& name, const TMySQLSettings& db, quint16 simPort)
-    {
-        QDir().mkpath(FHome.filePath("profiles"));
-        QDir().mkpath(FHome.filePath("data"));
-        TZEPProfile profile(FHome.filePath("profiles/" + name + ".ini"));
-        profile.Name = name;
-        profile.DBType = "mysql";
-        profile.DBHost = db.Host;
-        profile.DBPort = db.Port;
-        profile.DBUsername = db.User;
-        profile.DBPassword = db.Password;
-        profile.DBFilename = db.Database;
-        profile.LinkType = "tcp";
-        profile.LinkHost = "127.0.0.1";
-        profile.LinkPort = simPort;
-        EXPECT_TRUE(profile.SaveProfile(profile.FilePath, nullptr));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZEPCENTRAL_HOME", FHome.path());
-        env.insert("XDG_CONFIG_HOME", FHome.filePath("config"));
-        env.insert("ZEPSTATION_PASSWORD", "admin");
-        FProcess.setProcessEnvironment(env);
-        FProcess.setProgram(QStringLiteral(ZEP_BUILD_DIR "/zepstation"));
-        FProcess.setArguments({"--profile", name, "--user", "admin"});
-        CollectOutputLines(FProcess, Output, FOut, FErr);
-        FProcess.start();
-        EXPECT_TRUE(FProcess.waitForStarted(10000));
-    }
-    ~TStation()
-    {
-        ::kill(pid_t(FProcess.processId()), SIGTERM);
-        if (!FProcess.waitForFinished(20000))
-            FProcess.kill();
-        EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit) << FErr.right(4000).toStdString();
-        EXPECT_EQ(FProcess.exitCode(), 0);
-        if (::testing::Test::HasFailure())
-            std::fprintf(stderr, "---- %s ----\n%s\n%s\n", qPrintable(FProcess.arguments().value(1)),
-                         qPrintable(Output.join('\n')), FErr.right(4000).constData());
-    }
-    bool Ready() { return WaitFor([&] { return Output.contains("logged in") && Output.contains("controller connected"); }, 30000); }
-    bool Said(const QString& part) const { return !Output.filter(part).isEmpty(); }
-
-    QStringList Output;
-
-private:
-    QTemporaryDir FHome;
-    QProcess FProcess;
-    QByteArray FOut;
-    QByteArray FErr;
-};
 
 class SeveralStations : public ::testing::Test {
 protected:
@@ -119,13 +63,31 @@ protected:
         return out;
     }
     TMySQLSettings Settings() const { return TMariaDBServer::Instance().Settings(Database); }
+    // A workstation on the shared database, linked to the simulator at simPort.
+    std::unique_ptr<TStationProcess> Station(const QString& name, quint16 simPort) const
+    {
+        const TMySQLSettings db = Settings();
+        TZEPProfile profile({});
+        profile.DBType = "mysql";
+        profile.DBHost = db.Host;
+        profile.DBPort = db.Port;
+        profile.DBUsername = db.User;
+        profile.DBPassword = db.Password;
+        profile.DBFilename = db.Database;
+        profile.LinkType = "tcp";
+        profile.LinkHost = "127.0.0.1";
+        profile.LinkPort = simPort;
+        auto station = std::make_unique<TStationProcess>(name, profile);
+        EXPECT_TRUE(station->Start());
+        return station;
+    }
     // Both workstations, each with its simulator, logged in and linked.
     void StartBoth(bool withCard = false)
     {
         SimA = Simulator("00a1", withCard);
         SimB = Simulator("00b1", withCard);
-        A = std::make_unique<TStation>("A", Settings(), SimA->Port());
-        B = std::make_unique<TStation>("B", Settings(), SimB->Port());
+        A = Station("A", SimA->Port());
+        B = Station("B", SimB->Port());
         ASSERT_TRUE(A->Ready());
         ASSERT_TRUE(B->Ready());
     }
@@ -140,7 +102,7 @@ protected:
     QString Database;
     std::unique_ptr<TMyMySQL> Db;
     std::unique_ptr<TSimProcess> SimA, SimB;
-    std::unique_ptr<TStation> A, B;
+    std::unique_ptr<TStationProcess> A, B;
 };
 
 QString ClockLine(const QDateTime& moment) { return "clock " + moment.toString("yyyy-MM-dd HH:mm"); }

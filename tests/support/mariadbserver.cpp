@@ -248,6 +248,17 @@ bool TMariaDBServer::Stop()
     return true;
 }
 
+void TMariaDBServer::Kill()
+{
+    AdminClose();
+    if (FPid <= 0)
+        return;
+    kill(pid_t(FPid), SIGKILL);
+    int status = 0;
+    waitpid(pid_t(FPid), &status, 0);
+    FPid = 0;
+}
+
 bool TMariaDBServer::AdminConnect()
 {
     AdminClose();

@@ -30,6 +30,8 @@ public:
     // Stops and starts the same server (same data, same port).
     bool Stop();
     bool Start();
+    // Ends the server at once (SIGKILL), as a crash of its host would; Start brings it back.
+    void Kill();
 
     ~TMariaDBServer();
     TMariaDBServer(const TMariaDBServer&) = delete;
