@@ -40,9 +40,13 @@ TEST(Package, UnpackedProgramMakesTheUserFolderAndShowsItsFirstWindow)
     const QString deb = work.filePath(debs.first());
 
     const QString info = RunToEnd("dpkg-deb", {"--info", deb});
-    for (const char* dependency : {"libqt6widgets6", "libsqlcipher0", "libhidapi-hidraw0", "libmariadb3", "libsodium23"})
+    for (const char* dependency : {"libqt6widgets6", "libhidapi-hidraw0", "libmariadb3", "libsodium23"})
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Depends:.*%1").arg(dependency)))) << dependency << "\n"
                                                                                                     << info.toStdString();
+    // The database engine is built into the programs: no library of the system's for it.
+    for (const char* dependency : {"libsqlcipher", "libsqlite3"})
+        EXPECT_FALSE(info.contains(QRegularExpression(QStringLiteral("Depends:.*%1").arg(dependency)))) << dependency << "\n"
+                                                                                                     << info.toStdString();
     const QString root = work.filePath("root");
     ASSERT_EQ(RunToEnd("dpkg-deb", {"-x", deb, root}), QString());
     for (const char* file : {"usr/bin/zepcentral", "usr/bin/zepsim", "usr/bin/zepdb", "usr/bin/zepstation",
